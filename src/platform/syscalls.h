@@ -1,0 +1,43 @@
+#pragma once
+// The system calls that can fail in ways Wine never produces on its own
+// (access denied, sharing violations, a full disk, a failed process start).
+// Everything in the platform layer calls them through this table, so a test
+// can replace one entry and drive the program down its failure paths for real.
+#include "platform/win.h"
+#include <shellapi.h>
+
+namespace qx::platform {
+
+struct SystemCalls {
+  decltype(&::CreateFileW) CreateFileW = &::CreateFileW;
+  decltype(&::ReadFile) ReadFile = &::ReadFile;
+  decltype(&::WriteFile) WriteFile = &::WriteFile;
+  decltype(&::CreateDirectoryW) CreateDirectoryW = &::CreateDirectoryW;
+  decltype(&::DeleteFileW) DeleteFileW = &::DeleteFileW;
+  decltype(&::RemoveDirectoryW) RemoveDirectoryW = &::RemoveDirectoryW;
+  decltype(&::MoveFileExW) MoveFileExW = &::MoveFileExW;
+  decltype(&::CopyFileW) CopyFileW = &::CopyFileW;
+  decltype(&::SetFileAttributesW) SetFileAttributesW = &::SetFileAttributesW;
+  decltype(&::RegCreateKeyExW) RegCreateKeyExW = &::RegCreateKeyExW;
+  decltype(&::RegSetValueExW) RegSetValueExW = &::RegSetValueExW;
+  decltype(&::RegDeleteValueW) RegDeleteValueW = &::RegDeleteValueW;
+  decltype(&::CreateProcessW) CreateProcessW = &::CreateProcessW;
+  decltype(&::ShellExecuteExW) ShellExecuteExW = &::ShellExecuteExW;
+};
+
+// The table in use. Tests change entries and restore them with SystemCallsOverride.
+SystemCalls& sys();
+
+// Restores the whole table when it goes out of scope.
+class SystemCallsOverride {
+ public:
+  SystemCallsOverride() : saved_(sys()) {}
+  ~SystemCallsOverride() { sys() = saved_; }
+  SystemCallsOverride(const SystemCallsOverride&) = delete;
+  SystemCallsOverride& operator=(const SystemCallsOverride&) = delete;
+
+ private:
+  SystemCalls saved_;
+};
+
+}  // namespace qx::platform

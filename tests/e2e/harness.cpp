@@ -1,0 +1,227 @@
+#include "e2e/harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "core/text.h"
+#include "pack/builder.h"
+#include "platform/files.h"
+#include <objbase.h>
+
+namespace qx::test {
+
+std::wstring binFolder() { return platform::parentPath(platform::moduleFileName()); }
+
+namespace {
+
+std::wstring scratchRoot() {
+  static const std::wstring root = [] {
+    std::wstring r = L"C:\\qxtests";
+    CreateDirectoryW(r.c_str(), nullptr);
+    return r;
+  }();
+  return root;
+}
+
+void deleteTree(const std::wstring& path) {
+  for (const auto& item : platform::listFolder(path)) {
+    const std::wstring full = path + L"\\" + item.name;
+    if (item.isFolder()) {
+      deleteTree(full);
+    } else {
+      SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileW(full.c_str());
+    }
+  }
+  RemoveDirectoryW(path.c_str());
+}
+
+void createParents(const std::wstring& path) {
+  for (size_t sep = 3; (sep = path.find(L'\\', sep)) != std::wstring::npos; ++sep)
+    CreateDirectoryW(path.substr(0, sep).c_str(), nullptr);
+}
+
+}  // namespace
+
+ScratchFolder::ScratchFolder(std::wstring_view hint) {
+  static std::atomic<unsigned> counter{0};
+  while (true) {
+    path_ = scratchRoot() + L"\\" + std::wstring(hint) + std::to_wstring(GetCurrentProcessId()) + L"_" +
+            std::to_wstring(counter++);
+    if (CreateDirectoryW(path_.c_str(), nullptr)) break;
+  }
+}
+
+ScratchFolder::~ScratchFolder() { deleteTree(path_); }
+
+void writeFile(const std::wstring& path, std::string_view bytes) {
+  createParents(path);
+  ASSERT_TRUE(platform::writeFileBytes(path, bytes)) << text::toUtf8(path);
+}
+
+void writeText(const std::wstring& path, std::wstring_view t) { writeFile(path, text::toUtf8(t)); }
+
+std::optional<std::string> readFile(const std::wstring& path) { return platform::readFileBytes(path); }
+
+bool fileExists(const std::wstring& path) { return platform::fileExists(path); }
+
+bool folderExists(const std::wstring& path) { return platform::folderExists(path); }
+
+std::vector<std::wstring> listFiles(const std::wstring& folder) {
+  std::vector<std::wstring> out;
+  for (const auto& item : platform::listFolder(folder)) {
+    if (item.isFolder()) {
+      for (auto& sub : listFiles(folder + L"\\" + item.name)) out.push_back(item.name + L"\\" + sub);
+    } else {
+      out.push_back(item.name);
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::wstring uniqueGuid() {
+  GUID g;
+  CoCreateGuid(&g);
+  wchar_t buf[64];
+  StringFromGUID2(g, buf, 64);
+  return buf;
+}
+
+TestProject::TestProject() = default;
+
+void TestProject::script(std::wstring_view ini) { writeText(scratch_ / L"qxsetup.ini", ini); }
+
+void TestProject::file(std::wstring_view relative, std::string_view bytes) { writeFile(scratch_ / relative, bytes); }
+
+std::wstring TestProject::build(std::wstring_view name) {
+  pack::BuildOptions options;
+  options.projectFolder = std::filesystem::path(folder());
+  const std::wstring output = scratch_ / name;
+  options.output = std::filesystem::path(output);
+  options.engine = std::filesystem::path(binFolder() + L"\\setup.exe");
+  options.uninstaller = std::filesystem::path(binFolder() + L"\\Uninstall.exe");
+  const pack::BuildResult result = pack::buildPackage(options);
+  std::string errors;
+  for (const auto& d : result.errors) errors += pack::formatDiagnostic(d) + "\n";
+  EXPECT_TRUE(result.ok) << errors;
+  return result.ok ? output : std::wstring();
+}
+
+SetupRunner::SetupRunner() = default;
+
+RunResult SetupRunner::run(const std::wstring& package, std::wstring_view arguments, DWORD timeoutMs) {
+  RunResult result;
+  // The child's environment: ours, with TEMP and TMP pointing at this runner's folder.
+  std::wstring env;
+  {
+    wchar_t* block = GetEnvironmentStringsW();
+    for (const wchar_t* p = block; *p; p += wcslen(p) + 1) {
+      const std::wstring_view var = p;
+      if (text::startsWithNoCase(var, L"TEMP=") || text::startsWithNoCase(var, L"TMP=")) continue;
+      env.append(var);
+      env.push_back(L'\0');
+    }
+    FreeEnvironmentStringsW(block);
+    for (const wchar_t* name : {L"TEMP=", L"TMP="}) {
+      env += name + tempFolder();
+      env.push_back(L'\0');
+    }
+    env.push_back(L'\0');
+  }
+  std::wstring commandLine = L"\"" + package + L"\"";
+  if (!arguments.empty()) commandLine += L" " + std::wstring(arguments);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  const std::wstring workDir = platform::parentPath(package);
+  if (!CreateProcessW(package.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                      env.data(), workDir.c_str(), &si, &pi)) {
+    ADD_FAILURE() << "cannot start " << text::toUtf8(package) << ": " << GetLastError();
+    result.exitCode = 0xFFFFFFFF;
+    return result;
+  }
+  if (WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_TIMEOUT) {
+    result.timedOut = true;
+    TerminateProcess(pi.hProcess, 0xDEAD);
+    WaitForSingleObject(pi.hProcess, 5000);
+    ADD_FAILURE() << "setup did not end within " << timeoutMs << " ms";
+  }
+  GetExitCodeProcess(pi.hProcess, &result.exitCode);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return result;
+}
+
+std::optional<std::wstring> SetupRunner::log() const {
+  auto bytes = readFile(temp_ / L"QXSETUPLOG.TXT");
+  if (!bytes) return std::nullopt;
+  return platform::fromAnsi(*bytes);
+}
+
+std::vector<std::wstring> SetupRunner::logLines() const {
+  std::vector<std::wstring> lines;
+  if (auto l = log()) {
+    lines = text::split(*l, L"\r\n");
+    if (!lines.empty() && lines.back().empty()) lines.pop_back();
+  }
+  return lines;
+}
+
+std::vector<std::wstring> SetupRunner::leftoverTempFolders() const {
+  std::vector<std::wstring> out;
+  for (const auto& item : platform::listFolder(tempFolder(), L"QXTMP*")) out.push_back(item.name);
+  return out;
+}
+
+namespace {
+
+std::optional<std::vector<BYTE>> regValue(HKEY root, std::wstring_view key, std::wstring_view name, REGSAM view,
+                                          DWORD& type) {
+  HKEY h;
+  if (RegOpenKeyExW(root, std::wstring(key).c_str(), 0, KEY_QUERY_VALUE | view, &h) != ERROR_SUCCESS)
+    return std::nullopt;
+  DWORD size = 0;
+  const std::wstring n(name);
+  std::optional<std::vector<BYTE>> out;
+  if (RegQueryValueExW(h, n.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+    std::vector<BYTE> data(size + 2);
+    if (RegQueryValueExW(h, n.c_str(), nullptr, &type, data.data(), &size) == ERROR_SUCCESS) {
+      data.resize(size);
+      out = std::move(data);
+    }
+  }
+  RegCloseKey(h);
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::wstring> regString(HKEY root, std::wstring_view key, std::wstring_view name, REGSAM view) {
+  DWORD type = 0;
+  auto data = regValue(root, key, name, view, type);
+  if (!data || (type != REG_SZ && type != REG_EXPAND_SZ)) return std::nullopt;
+  std::wstring s(reinterpret_cast<const wchar_t*>(data->data()), data->size() / sizeof(wchar_t));
+  while (!s.empty() && s.back() == L'\0') s.pop_back();
+  return s;
+}
+
+std::optional<DWORD> regDword(HKEY root, std::wstring_view key, std::wstring_view name, REGSAM view) {
+  DWORD type = 0;
+  auto data = regValue(root, key, name, view, type);
+  if (!data || type != REG_DWORD || data->size() < 4) return std::nullopt;
+  DWORD v;
+  memcpy(&v, data->data(), 4);
+  return v;
+}
+
+bool regKeyExists(HKEY root, std::wstring_view key, REGSAM view) {
+  HKEY h;
+  if (RegOpenKeyExW(root, std::wstring(key).c_str(), 0, KEY_READ | view, &h) != ERROR_SUCCESS) return false;
+  RegCloseKey(h);
+  return true;
+}
+
+}  // namespace qx::test

@@ -1,0 +1,87 @@
+#pragma once
+// End-to-end test support: a project in a scratch folder, a package built from
+// it with the builder, the real setup.exe run with switches, and readers for
+// what it leaves behind (exit code, QXSETUPLOG.TXT, files, registry).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/win.h"
+
+namespace qx::test {
+
+// Folder of the test program; setup.exe and the other programs are built beside it.
+std::wstring binFolder();
+
+// A folder that is deleted with everything in it when the object goes.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(std::wstring_view hint = L"t");
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::wstring& path() const { return path_; }
+  std::wstring operator/(std::wstring_view rel) const { return path_ + L"\\" + std::wstring(rel); }
+
+ private:
+  std::wstring path_;
+};
+
+// Writes a file (UTF-8 text or bytes), creating its folders.
+void writeFile(const std::wstring& path, std::string_view bytes);
+void writeText(const std::wstring& path, std::wstring_view text);
+std::optional<std::string> readFile(const std::wstring& path);
+bool fileExists(const std::wstring& path);
+bool folderExists(const std::wstring& path);
+// Every file below a folder, as relative paths with "\", sorted.
+std::vector<std::wstring> listFiles(const std::wstring& folder);
+
+// A product GUID of its own for every test, so that tests never see each other's leftovers.
+std::wstring uniqueGuid();
+
+// A project folder for the builder, in its own scratch folder.
+class TestProject {
+ public:
+  TestProject();
+  const std::wstring& folder() const { return scratch_.path(); }
+  // qxsetup.ini, as the author writes it.
+  void script(std::wstring_view ini);
+  // A file of the project (payload or setup/), relative to the project folder.
+  void file(std::wstring_view relative, std::string_view bytes);
+  // Builds the package; fails the test (and returns empty) when the builder refuses.
+  std::wstring build(std::wstring_view name = L"setup-package.exe");
+
+ private:
+  ScratchFolder scratch_{L"p"};
+};
+
+struct RunResult {
+  DWORD exitCode = 0;
+  bool timedOut = false;
+};
+
+// Runs a package with its own temporary folder (TEMP and TMP), so that the
+// QXTMP folders and QXSETUPLOG.TXT of one test are its own.
+class SetupRunner {
+ public:
+  SetupRunner();
+  const std::wstring& tempFolder() const { return temp_.path(); }
+  RunResult run(const std::wstring& package, std::wstring_view arguments, DWORD timeoutMs = 120000);
+  // The log file left in the temporary folder, if any.
+  std::optional<std::wstring> log() const;
+  std::vector<std::wstring> logLines() const;
+  // Names of the QXTMP folders left behind.
+  std::vector<std::wstring> leftoverTempFolders() const;
+
+ private:
+  ScratchFolder temp_{L"tmp"};
+};
+
+// Registry value as text (REG_SZ/REG_EXPAND_SZ) or number (REG_DWORD), read in
+// an explicit view (KEY_WOW64_64KEY or KEY_WOW64_32KEY).
+std::optional<std::wstring> regString(HKEY root, std::wstring_view key, std::wstring_view name, REGSAM view);
+std::optional<DWORD> regDword(HKEY root, std::wstring_view key, std::wstring_view name, REGSAM view);
+bool regKeyExists(HKEY root, std::wstring_view key, REGSAM view);
+
+}  // namespace qx::test
