@@ -91,7 +91,7 @@ def run_native(args, tally, scratch):
 def run_fuzzers(args, tally, scratch):
     bindir = os.path.join(ROOT, "build", "linux-asan", "bin")
     for target in sorted(f for f in os.listdir(bindir) if f.startswith("fuzz_")):
-        seeds = os.path.join(ROOT, "fuzz", "corpus", target[len("fuzz_"):])
+        seeds = os.path.join(ROOT, "fuzz", "corpus", target)
         work = os.path.join(scratch, target)
         os.makedirs(work, exist_ok=True)
         cmd = [os.path.join(bindir, target), work, "-max_total_time=%d" % args.fuzz_seconds,

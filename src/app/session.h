@@ -22,11 +22,70 @@ class SetupLog {
 
 // Where the two archives lie and how large the payload is.
 struct PackageSizes {
-  uint32_t engineSize = 0;      // offset of the data archive
+  uint32_t engineSize = 0;  // offset of the data archive
   uint32_t dataArchiveSize = 0;
   int64_t totalSize = 0;
   int64_t sourceSize = 0;
   int64_t addonSize = 0;
+};
+
+// The available languages (the language list `ComboLng`) and the loaded table.
+struct LanguageState {
+  std::vector<std::wstring> names;  // language names, file names without "qx.lng"
+  int selected = -1;                // index into names, -1 when nothing is selected
+  IniDocument table;                // the selected language file
+  bool loaded = false;
+  std::wstring appNameVersion;      // <APPNAMEVERSION> as composed when the language was applied
+
+  std::wstring selectedName() const { return selected >= 0 ? names[static_cast<size_t>(selected)] : std::wstring(); }
+};
+
+// Facts about the machine, found once at start-up.
+struct WindowsFacts {
+  std::wstring name = L"Windows Unknow";  // the spelling is part of the format: scripts test [Setup] keys by it
+  std::wstring versionText;               // "10.0"
+  uint32_t major = 0;
+  uint32_t minor = 0;
+  uint32_t build = 0;
+  bool server = false;
+  std::wstring shortName = L"0";          // "10", "8.1", "2019", "2008 R2"
+  bool is64 = false;
+  bool admin = false;
+  long lastFoundProcessId = -1;
+};
+
+// One entry of the component list (`CheckListBox1`).
+struct ComponentChoice {
+  std::wstring text;
+  bool checked = false;
+  bool enabled = true;
+};
+
+// The user's choices. The wizard is a view that edits them; the installation
+// run, the placeholders and silent mode read them. Nothing outside the wizard
+// touches a window.
+struct Choices {
+  std::wstring installDir;           // destination field `EInstallDir`
+  bool installDirLocked = false;
+  bool allUsers = false;             // install scope
+  bool scopeLocked = false;
+  std::wstring programGroup;         // program group name (Start menu folder)
+  std::wstring queryText;            // `EQueryText`
+  std::wstring queryCustom;          // `ECustomInfo`
+  bool customCheckBox = false;       // `CheckAddTask`
+  std::vector<std::wstring> comboItems;  // `ComboBox2`
+  int comboIndex = -1;
+  bool componentsVisible = false;    // the components group box `GroupBox4` is shown
+  std::vector<ComponentChoice> components;
+  // Additional tasks.
+  bool desktopShortcut = false;
+  bool startMenuShortcuts = false;
+  bool startupTask = false;
+  bool associations = false;
+  // Finish page.
+  bool launchFile = false;
+  bool customAction = false;
+  bool restart = false;
 };
 
 struct Session {
@@ -38,18 +97,32 @@ struct Session {
   IniDocument script;
   bool scriptLoaded = false;
   PackageSizes sizes;
+  LanguageState language;
+  WindowsFacts windows;
+  Choices choices;
+
+  // Script variables: "name?value" lines in the order of definition; the name
+  // includes its angle brackets.
+  std::vector<std::wstring> variables;
 
   SetupLog log;
   std::wstring privateFontPath;  // a font loaded for the wizard, released before clean-up
 
   // Run-wide flags.
   bool silent = false;
+  bool package64 = false;        // [Setup] SystemType = 1: 64-bit registry view and folders
+  bool updateMode = false;
   bool completedWithError = false;
   bool installationCompleted = false;
   bool saveLogOnError = false;
   bool recordForUninstall = false;
   std::wstring uninstallFileName = L"Uninstall.exe";
-  std::wstring lastExitCode = L"-1";
+  std::wstring lastExitCode = L"-1";  // exit code of the last program waited for, as text
+  std::wstring extraValue;            // <EXTRAVAR>
+  std::wstring startingUser;          // /U: profile folder name of the user who started a relaunch
+  std::wstring programGroupPath;      // full path of the program group folder
+  std::wstring mainExecutable;        // full path of the product's main executable
+  std::wstring regAsmExe;             // the .NET assembly registration tool found for this run
 
   bool parameter(std::wstring_view name) const { return setupParameterPresent(script, name); }
 };
