@@ -68,7 +68,7 @@ def run_gtest(cmd, xml_path, program, tally, env=None, timeout=1800, gtest_filte
         code = "timeout after %ss" % timeout
     # Show the failing parts of the output only.
     lines = output.splitlines()
-    shown = [l for l in lines if "FAILED" in l or "Failure" in l or "error" in l.lower()][:60]
+    shown = [l for l in lines if "[  FAILED" in l or "Failure" in l or ": error" in l or "ERROR:" in l][:60]
     for l in shown:
         print("   " + l)
     failed_before = tally.failed
@@ -113,6 +113,7 @@ def prepare_wine(prefix):
     subprocess.run([WINE, "wineboot", "-i"], **q)
     subprocess.run([WINE, "reg", "add", "HKCU\\Software\\Wine\\Drivers", "/v", "Graphics", "/d", "null", "/f"], **q)
     subprocess.run([WINE, "winecfg", "/v", "win10"], **q)
+    subprocess.run([WINE, "regedit", "/S", winpath(os.path.join(ROOT, "scripts", "wine-windows10-x64.reg"))], **q)
     subprocess.run([WINESERVER, "-k"], **q)
     subprocess.run([WINESERVER, "-p"], **q)
     subprocess.run([WINE, "cmd", "/c", "exit"], **q)

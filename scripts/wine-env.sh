@@ -12,6 +12,7 @@ qx_wine_prepare() {
   "$QX_WINE" wineboot -i >/dev/null 2>&1
   "$QX_WINE" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
   "$QX_WINE" winecfg /v win10 >/dev/null 2>&1
+  "$QX_WINE" regedit /S "$(qx_winpath "$(dirname "${BASH_SOURCE[0]}")/wine-windows10-x64.reg")" >/dev/null 2>&1
   # Restart so that the graphics setting takes effect, then keep one server
   # running for the whole run: each program then starts in well under a second.
   "$QX_WINESERVER" -k >/dev/null 2>&1 || true

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/view.h"
 #include "core/command_line.h"
 #include "core/ini.h"
 
@@ -89,6 +90,11 @@ struct Choices {
 };
 
 struct Session {
+  Session() = default;
+  // `view` may point into the session itself: it is never copied or moved.
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
   CommandLine commandLine;
   std::wstring programPath;      // the running setup package
 
@@ -108,6 +114,11 @@ struct Session {
   SetupLog log;
   std::wstring privateFontPath;  // a font loaded for the wizard, released before clean-up
 
+  // The wizard window as the rest of the engine sees it; never null.
+  WizardView* view = &noView;
+  WizardView noView;
+  int currentPage = 0;           // wizard page shown; 0 until the start-up sequence completes
+
   // Run-wide flags.
   bool silent = false;
   bool package64 = false;        // [Setup] SystemType = 1: 64-bit registry view and folders
@@ -116,6 +127,10 @@ struct Session {
   bool installationCompleted = false;
   bool saveLogOnError = false;
   bool recordForUninstall = false;
+  bool checksPending = true;     // the preparation step has not run yet
+  bool cancelRequested = false;  // the user asked to cancel the installation
+  bool haltRequested = false;    // a command asked the whole setup to stop
+  bool stopRequested = false;    // a command asked the current wizard stage to stop
   std::wstring uninstallFileName = L"Uninstall.exe";
   std::wstring lastExitCode = L"-1";  // exit code of the last program waited for, as text
   std::wstring extraValue;            // <EXTRAVAR>

@@ -1,5 +1,6 @@
 #include "package/finish.h"
 
+#include "core/placeholders.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -61,8 +62,8 @@ void finishSession(Session& s) {
   const std::wstring logPath = s.userTempFolder + L"\\" + std::wstring(kLogFileName);
   if (platform::fileExists(logPath)) platform::deleteFile(logPath);
   if (s.commandLine.has(L"/L") || (s.completedWithError && s.saveLogOnError)) {
-    s.log.add(std::wstring(L"InstallationCompleted=") + flagText(s.installationCompleted));
-    s.log.add(std::wstring(L"CompletedWithError=") + flagText(s.completedWithError));
+    s.log.add(L"InstallationCompleted=" + std::wstring(flagText(s.installationCompleted)));
+    s.log.add(L"CompletedWithError=" + std::wstring(flagText(s.completedWithError)));
     writeLogFile(s, logPath);
   }
 }

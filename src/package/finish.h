@@ -17,7 +17,4 @@ void finishSession(Session& s);
 // a running Updater.exe that holds its file is ended. Never reports failure.
 void deleteFolderTree(Session& s, std::wstring_view path);
 
-// "1" or "0".
-inline const wchar_t* flagText(bool b) { return b ? L"1" : L"0"; }
-
 }  // namespace qx

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <atomic>
 
+#include "core/package_layout.h"
 #include "core/text.h"
+#include "core/trailer.h"
+#include "core/zip.h"
 #include "pack/builder.h"
 #include "platform/files.h"
 #include <objbase.h>
@@ -110,27 +113,45 @@ std::wstring TestProject::build(std::wstring_view name) {
   return result.ok ? output : std::wstring();
 }
 
+std::wstring assemblePackage(const std::wstring& path, const std::vector<ArchiveEntry>& setupArchive) {
+  auto engine = readFile(binFolder() + L"\\setup.exe");
+  EXPECT_TRUE(engine.has_value());
+  if (!engine) return {};
+  MemoryWriter zipBytes;
+  ZipWriter zip(zipBytes);
+  for (const auto& e : setupArchive) {
+    MemoryReader r(e.bytes);
+    EXPECT_EQ(zip.addFile({e.name, {}, 0x20, 6}, r), ZipError::None);
+  }
+  EXPECT_EQ(zip.finish(), ZipError::None);
+  std::string package = *engine;
+  if (package.size() + zipBytes.bytes().size() < layout::kLowestTrailerPosition)
+    package.resize(layout::kLowestTrailerPosition - zipBytes.bytes().size(), '\0');
+  package += zipBytes.bytes();
+  package += formatTrailer(static_cast<uint32_t>(zipBytes.bytes().size()));
+  writeFile(path, package);
+  return path;
+}
+
 SetupRunner::SetupRunner() = default;
 
-RunResult SetupRunner::run(const std::wstring& package, std::wstring_view arguments, DWORD timeoutMs) {
-  RunResult result;
+RunningSetup SetupRunner::start(const std::wstring& package, std::wstring_view arguments) {
   // The child's environment: ours, with TEMP and TMP pointing at this runner's folder.
   std::wstring env;
-  {
-    wchar_t* block = GetEnvironmentStringsW();
-    for (const wchar_t* p = block; *p; p += wcslen(p) + 1) {
-      const std::wstring_view var = p;
-      if (text::startsWithNoCase(var, L"TEMP=") || text::startsWithNoCase(var, L"TMP=")) continue;
-      env.append(var);
-      env.push_back(L'\0');
-    }
-    FreeEnvironmentStringsW(block);
-    for (const wchar_t* name : {L"TEMP=", L"TMP="}) {
-      env += name + tempFolder();
-      env.push_back(L'\0');
-    }
+  wchar_t* block = GetEnvironmentStringsW();
+  for (const wchar_t* p = block; *p; p += wcslen(p) + 1) {
+    const std::wstring_view var = p;
+    if (text::startsWithNoCase(var, L"TEMP=") || text::startsWithNoCase(var, L"TMP=")) continue;
+    env.append(var);
     env.push_back(L'\0');
   }
+  FreeEnvironmentStringsW(block);
+  for (const wchar_t* name : {L"TEMP=", L"TMP="}) {
+    env += name + tempFolder();
+    env.push_back(L'\0');
+  }
+  env.push_back(L'\0');
+
   std::wstring commandLine = L"\"" + package + L"\"";
   if (!arguments.empty()) commandLine += L" " + std::wstring(arguments);
   STARTUPINFOW si{};
@@ -140,18 +161,37 @@ RunResult SetupRunner::run(const std::wstring& package, std::wstring_view argume
   if (!CreateProcessW(package.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
                       env.data(), workDir.c_str(), &si, &pi)) {
     ADD_FAILURE() << "cannot start " << text::toUtf8(package) << ": " << GetLastError();
-    result.exitCode = 0xFFFFFFFF;
-    return result;
+    return {};
   }
-  if (WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_TIMEOUT) {
+  CloseHandle(pi.hThread);
+  return RunningSetup(pi.hProcess, pi.dwProcessId);
+}
+
+RunResult SetupRunner::run(const std::wstring& package, std::wstring_view arguments, DWORD timeoutMs) {
+  RunningSetup running = start(package, arguments);
+  if (!running.started()) return {0xFFFFFFFF, false};
+  return running.wait(timeoutMs);
+}
+
+RunningSetup::~RunningSetup() {
+  if (process_) {
+    TerminateProcess(process_, 0xDEAD);
+    CloseHandle(process_);
+  }
+}
+
+RunResult RunningSetup::wait(DWORD timeoutMs) {
+  RunResult result;
+  if (!process_) return {0xFFFFFFFF, false};
+  if (WaitForSingleObject(process_, timeoutMs) == WAIT_TIMEOUT) {
     result.timedOut = true;
-    TerminateProcess(pi.hProcess, 0xDEAD);
-    WaitForSingleObject(pi.hProcess, 5000);
+    TerminateProcess(process_, 0xDEAD);
+    WaitForSingleObject(process_, 5000);
     ADD_FAILURE() << "setup did not end within " << timeoutMs << " ms";
   }
-  GetExitCodeProcess(pi.hProcess, &result.exitCode);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  GetExitCodeProcess(process_, &result.exitCode);
+  CloseHandle(process_);
+  process_ = nullptr;
   return result;
 }
 

@@ -56,9 +56,36 @@ class TestProject {
   ScratchFolder scratch_{L"p"};
 };
 
+// A package put together by hand, for the damaged and incomplete packages the
+// builder never writes: setup.exe, then the setup archive holding exactly these
+// entries (name, bytes), then the trailer.
+struct ArchiveEntry {
+  std::wstring name;
+  std::string bytes;
+};
+std::wstring assemblePackage(const std::wstring& path, const std::vector<ArchiveEntry>& setupArchive);
+
 struct RunResult {
   DWORD exitCode = 0;
   bool timedOut = false;
+};
+
+// A setup process started and not yet waited for, so that a test can drive its windows.
+class RunningSetup {
+ public:
+  RunningSetup() = default;
+  RunningSetup(HANDLE process, DWORD pid) : process_(process), pid_(pid) {}
+  RunningSetup(RunningSetup&& o) noexcept : process_(o.process_), pid_(o.pid_) { o.process_ = nullptr; }
+  RunningSetup& operator=(RunningSetup&&) = delete;
+  ~RunningSetup();
+  DWORD processId() const { return pid_; }
+  bool started() const { return process_ != nullptr; }
+  // Waits for the end; a process still running after the time is ended and the test fails.
+  RunResult wait(DWORD timeoutMs = 120000);
+
+ private:
+  HANDLE process_ = nullptr;
+  DWORD pid_ = 0;
 };
 
 // Runs a package with its own temporary folder (TEMP and TMP), so that the
@@ -68,6 +95,7 @@ class SetupRunner {
   SetupRunner();
   const std::wstring& tempFolder() const { return temp_.path(); }
   RunResult run(const std::wstring& package, std::wstring_view arguments, DWORD timeoutMs = 120000);
+  RunningSetup start(const std::wstring& package, std::wstring_view arguments);
   // The log file left in the temporary folder, if any.
   std::optional<std::wstring> log() const;
   std::vector<std::wstring> logLines() const;

@@ -14,6 +14,7 @@ std::wstring minimalScript(const std::wstring& guid) {
   return L"[Setup]\n"
          L"AppName=Start Test\n"
          L"AppVersion=1.2.3\n"
+         L"Windows 10=1\n"
          L"GUID=" + guid + L"\n"
          L"InstallDir=<ProgramFiles>\\QX Tests\\" + guid + L"\n"
          L"[Files]\n"

@@ -1,0 +1,53 @@
+#pragma once
+// The UI driver: finds the windows of a running setup process, reads their
+// texts and presses their buttons by control id, the way UI automation tools
+// do. Message boxes are dialogs of class "#32770"; their text is the static
+// control and their buttons carry the standard ids (IDOK, IDYES, ...).
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/win.h"
+
+namespace qx::test {
+
+struct Control {
+  HWND hwnd = nullptr;
+  int id = 0;
+  std::wstring className;
+  std::wstring text;
+};
+
+struct WindowInfo {
+  HWND hwnd = nullptr;
+  std::wstring className;
+  std::wstring caption;
+  // For a message box: the text of its message (its static controls joined).
+  std::wstring message;
+  std::vector<Control> controls;
+
+  bool hasControl(int id) const;
+};
+
+class UiDriver {
+ public:
+  explicit UiDriver(DWORD processId) : pid_(processId) {}
+
+  // Visible top-level windows of the process right now.
+  std::vector<WindowInfo> windows() const;
+  // Waits for a visible top-level window of the process whose class is
+  // `className` (empty: any); nothing when the time runs out.
+  std::optional<WindowInfo> waitForWindow(std::wstring_view className, DWORD timeoutMs) const;
+  // Waits for a message box of the process.
+  std::optional<WindowInfo> waitForMessageBox(DWORD timeoutMs) const { return waitForWindow(L"#32770", timeoutMs); }
+  // Presses the button with this control id (BM_CLICK).
+  bool click(HWND window, int controlId) const;
+  // Text of a control (WM_GETTEXT).
+  static std::wstring textOf(HWND hwnd);
+  static WindowInfo describe(HWND hwnd);
+
+ private:
+  DWORD pid_;
+};
+
+}  // namespace qx::test
