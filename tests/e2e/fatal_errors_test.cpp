@@ -7,7 +7,7 @@
 
 #include "core/text.h"
 #include "e2e/harness.h"
-#include "e2e/ui_driver.h"
+#include "support/ui_driver.h"
 
 namespace qx::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "e2e/ui_driver.h"
+#include "support/ui_driver.h"
 
 namespace qx::test {
 
