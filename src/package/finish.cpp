@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "system/processes.h"
 
 namespace qx {
 
@@ -36,7 +37,7 @@ void deleteFolderTree(Session& s, std::wstring_view pathIn) {
     }
     if (platform::deleteFile(full)) continue;
     if (item.name == L"Updater.exe") {
-      platform::runHidden(L"cmd.exe", L"/C taskkill /F /IM Updater.exe /T");
+      endProcessTreesByName(L"Updater.exe");
       Sleep(2000);
     } else if (item.attributes & FILE_ATTRIBUTE_READONLY) {
       platform::setFileAttributes(full, FILE_ATTRIBUTE_NORMAL);

@@ -14,7 +14,7 @@ std::optional<std::vector<ProcessEntry>> runningProcesses() {
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof entry;
   for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
-    processes.push_back({entry.th32ProcessID, entry.szExeFile});
+    processes.push_back({entry.th32ProcessID, entry.szExeFile, entry.th32ParentProcessID});
   }
   return processes;
 }

@@ -10,6 +10,7 @@ namespace qx::platform {
 struct ProcessEntry {
   uint32_t id = 0;
   std::wstring exeFile;  // executable file name as the snapshot gives it
+  uint32_t parentId = 0;
 };
 
 // The running processes in snapshot order; nothing when no snapshot could be taken.

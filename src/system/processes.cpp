@@ -1,5 +1,7 @@
 #include "system/processes.h"
 
+#include <algorithm>
+
 #include <chrono>
 #include <thread>
 
@@ -42,6 +44,31 @@ bool terminateProcessById(long processId) {
   const bool terminated = processId >= 0 && platform::terminateProcess(static_cast<uint32_t>(processId), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   return terminated;
+}
+
+int endProcessTreesByName(std::wstring_view fileOrPath) {
+  const auto processes = platform::runningProcesses();
+  if (!processes) return 0;
+  const uint32_t self = platform::currentProcessId();
+  std::vector<uint32_t> doomed;
+  for (const auto& p : *processes)
+    if (p.id != self && processNameMatches(fileOrPath, p.exeFile)) doomed.push_back(p.id);
+  // Children, and their children: a snapshot lists each process once, so
+  // repeat until no new one joins.
+  for (bool grew = !doomed.empty(); grew;) {
+    grew = false;
+    for (const auto& p : *processes) {
+      if (p.id == self || std::find(doomed.begin(), doomed.end(), p.id) != doomed.end()) continue;
+      if (std::find(doomed.begin(), doomed.end(), p.parentId) != doomed.end()) {
+        doomed.push_back(p.id);
+        grew = true;
+      }
+    }
+  }
+  int ended = 0;
+  for (uint32_t id : doomed)
+    if (platform::terminateProcess(id, 1)) ++ended;
+  return ended;
 }
 
 }  // namespace qx

@@ -23,4 +23,10 @@ bool isProcessRunning(WindowsFacts& facts, std::wstring_view fileOrPath);
 // the process's files are released before the caller goes on.
 bool terminateProcessById(long processId);
 
+// Ends every running process whose executable file name matches, and every
+// process started by one of them, as "taskkill /F /IM name /T" does (but
+// without depending on that tool). The setup's own process is spared.
+// Returns how many processes were ended.
+int endProcessTreesByName(std::wstring_view fileOrPath);
+
 }  // namespace qx
