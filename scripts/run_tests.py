@@ -68,7 +68,7 @@ def run_gtest(cmd, xml_path, program, tally, env=None, timeout=1800, gtest_filte
         code = "timeout after %ss" % timeout
     # Show the failing parts of the output only.
     lines = output.splitlines()
-    shown = [l for l in lines if "[  FAILED" in l or "Failure" in l or ": error" in l or "ERROR:" in l][:60]
+    shown = [l for l in lines if "[  FAILED" in l or l.endswith(": Failure") or ": error" in l or "ERROR:" in l][:60]
     for l in shown:
         print("   " + l)
     failed_before = tally.failed

@@ -1,9 +1,12 @@
-// Program entry of the setup engine.
+// Program entry of the setup engine: the wizard window, the start-up
+// sequence, then either the wizard's message loop or the end of a silent run.
 #include "app/exits.h"
 #include "app/startup.h"
 #include "core/command_line.h"
+#include "package/finish.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "wizard/wizard.h"
 
 namespace {
 
@@ -20,6 +23,11 @@ void restrictDllSearch() {
   SetDllDirectoryW(L"");
 }
 
+std::wstring widen(const char* text) {
+  std::string s = text;
+  return std::wstring(s.begin(), s.end());
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -30,15 +38,26 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   auto args = qx::splitCommandLine(raw);
   if (args.empty()) args.push_back(session.programPath);
   session.commandLine = qx::CommandLine(std::move(args), raw);
+
+  qx::wizard::Wizard wizard(session);
+  if (!wizard.create()) return static_cast<int>(qx::exitcode::kFailed);
   try {
-    return static_cast<int>(qx::runSetup(session));
+    qx::formCreate(session);
   } catch (const qx::SetupEnded& ended) {
     return static_cast<int>(ended.exitCode);
   } catch (const std::exception& e) {
-    // Nothing expected ends up here: report it and end as a failed start-up.
-    std::string what = e.what();
-    qx::platform::showMessage(nullptr, L"Unexpected error: " + std::wstring(what.begin(), what.end()), L"Setup",
-                              MB_ICONERROR | MB_OK);
-    return 1;
+    // An unexpected failure of the start-up ends the run with exit code 1
+    // after the clean-up: with the wizard, once the error box is answered and
+    // the window first activates; in silent mode at once, with the error in
+    // the log instead of a box that nobody would answer.
+    if (session.silent) {
+      session.log.add(L"Error=" + widen(e.what()));
+      session.completedWithError = true;
+      session.log.add(L"ExitCode=1");
+      qx::finishSession(session);
+      return static_cast<int>(qx::exitcode::kFailed);
+    }
+    qx::platform::showMessage(nullptr, widen(e.what()), L"Setup", MB_ICONERROR | MB_OK);
   }
+  return wizard.run();
 }

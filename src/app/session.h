@@ -68,7 +68,8 @@ struct ComponentChoice {
 struct Choices {
   std::wstring installDir;           // destination field `EInstallDir`
   bool installDirLocked = false;
-  bool allUsers = false;             // install scope
+  bool allUsers = true;              // install scope
+  bool scopeChoiceVisible = false;   // the scope choice `RadioGroup2` is offered
   bool scopeLocked = false;
   std::wstring programGroup;         // program group name (Start menu folder)
   std::wstring queryText;            // `EQueryText`
@@ -76,6 +77,10 @@ struct Choices {
   bool customCheckBox = false;       // `CheckAddTask`
   std::vector<std::wstring> comboItems;  // `ComboBox2`
   int comboIndex = -1;
+  // Presets of the custom controls given by script variables.
+  int checkBoxPreset = -1;
+  int comboIndexPreset = -1;
+  std::wstring comboItemPreset;
   bool componentsVisible = false;    // the components group box `GroupBox4` is shown
   std::vector<ComponentChoice> components;
   // Additional tasks.
@@ -118,6 +123,8 @@ struct Session {
   WizardView* view = &noView;
   WizardView noView;
   int currentPage = 0;           // wizard page shown; 0 until the start-up sequence completes
+  bool pageEnabled[11] = {};     // pages 1 to 10 of the wizard
+  bool firstActivationPending = true;
 
   // Run-wide flags.
   bool silent = false;

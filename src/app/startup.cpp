@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/exits.h"
+#include "commands/launch.h"
 #include "core/placeholders.h"
 #include "core/text.h"
 #include "package/finish.h"
@@ -10,11 +11,25 @@
 #include "platform/system_values.h"
 #include "script/language.h"
 #include "script/placeholders_engine.h"
+#include "script/variables.h"
+#include "system/installed_copy.h"
+#include "install/installation.h"
 #include "system/windows_facts.h"
+#include "wizard/destination.h"
 
 namespace qx {
 
 namespace {
+
+// /RUNAS without administrator rights: start an elevated copy with the same
+// arguments and the starting user, and end here.
+void relaunchElevatedIfAsked(Session& s) {
+  if (!s.commandLine.has(L"/RUNAS") || isUserAdmin()) return;
+  const std::wstring parameters =
+      s.commandLine.tail() + L" /U " + builtInValue(s, builtin::kUserProfileName).value_or(L"");
+  launchFile(s, nullptr, s.programPath, parameters, 1 /* SW_SHOWNORMAL */, false, true);
+  throw SetupEnded{exitcode::kSuccess};
+}
 
 // Silent mode from the script or /S; "-nosilent" refuses it (exit code 5).
 void enterSilentModeIfAsked(Session& s) {
@@ -27,6 +42,13 @@ void enterSilentModeIfAsked(Session& s) {
     finishSession(s);
     throw SetupEnded{exitcode::kAborted};
   }
+}
+
+void readScope(Session& s) {
+  const int level = s.script.readInteger(L"Setup", L"InstallLevel", 1);
+  s.choices.allUsers = !(level == 0 || level == 3);
+  s.choices.scopeChoiceVisible = level > 1;
+  if (s.choices.scopeChoiceVisible) s.choices.allUsers = level == 2;
 }
 
 void logStartupFacts(Session& s) {
@@ -42,9 +64,14 @@ void logStartupFacts(Session& s) {
 // The extra value and the starting user from the command line, else the
 // extra value from the program's file name.
 void readCommandLineValues(Session& s) {
+  s.choices.checkBoxPreset = -1;
+  s.choices.comboIndexPreset = -1;
+  s.choices.comboItemPreset.clear();
+  s.lastExitCode = L"-1";
   s.extraValue = text::trim(s.commandLine.switchValue(L"/X"));
   std::wstring user(text::trim(s.commandLine.switchValue(L"/U")));
-  if (!user.empty() && text::equalsNoCase(user, builtInValue(s, 53).value_or(L""))) user.clear();
+  if (!user.empty() && text::equalsNoCase(user, builtInValue(s, builtin::kUserProfileName).value_or(L"")))
+    user.clear();
   s.startingUser = user;
   if (s.extraValue.empty() && !s.parameter(L"-extravardef"))
     s.extraValue = extraValueFromFileName(platform::fileName(s.programPath));
@@ -76,9 +103,30 @@ void checkPlatform(Session& s) {
   throw SetupEnded{exitcode::kAborted};
 }
 
+void setPageSwitches(Session& s) {
+  static constexpr const wchar_t* kKeys[] = {L"DialogWelcome",          L"DialogLicense",  L"DialogReadme",
+                                             L"DialogUserInfo",         L"DialogDestinationFolder",
+                                             L"DialogAdditionalTasks", L"DialogReady"};
+  s.pageEnabled[1] = s.language.names.size() > 1;
+  for (int page = 2; page <= 8; ++page) s.pageEnabled[page] = s.script.readBool(L"Setup", kKeys[page - 2], false);
+  s.pageEnabled[9] = true;
+  s.pageEnabled[10] = s.script.readBool(L"Setup", L"DialogFinish", false);
+}
+
+// /ALL, then /CU (so that /CU wins when both are given).
+void applyScopeSwitches(Session& s) {
+  for (const auto& [flag, allUsers] : {std::pair{L"/ALL", true}, std::pair{L"/CU", false}}) {
+    if (!s.commandLine.has(flag)) continue;
+    s.choices.allUsers = allUsers;
+    if (s.choices.scopeChoiceVisible) s.choices.scopeLocked = true;
+    if (!s.updateMode) computeProgramGroup(s);
+  }
+}
+
 }  // namespace
 
-uint32_t runSetup(Session& s) {
+void formCreate(Session& s) {
+  relaunchElevatedIfAsked(s);
   s.log.add(L"[Setup]");
   s.log.add(L"Date=" + platform::localDateTimeText());
   s.log.add(L"File=" + s.commandLine.raw());
@@ -88,32 +136,72 @@ uint32_t runSetup(Session& s) {
   unpackSetupArchive(s);
   loadSetupScript(s);
   s.saveLogOnError = !s.parameter(L"-nosavelog");
+  if (!s.parameter(L"-nocurmon")) s.view->placeOnMouseMonitor();
   enterSilentModeIfAsked(s);
+  if (s.silent && s.parameter(L"-silentalt")) s.view->show();
 
   s.windows.admin = isUserAdmin();
   s.windows.is64 = isWindows64();
   s.package64 = s.script.readInteger(L"Setup", L"SystemType", 0) == 1;
   chooseLanguage(s);
   detectWindowsVersion(s.windows);
-
-  const int installLevel = s.script.readInteger(L"Setup", L"InstallLevel", 1);
-  s.choices.allUsers = !(installLevel == 0 || installLevel == 3);
-  s.language.appNameVersion = builtInValue(s, 28).value_or(L"");
+  readScope(s);
+  s.language.appNameVersion = builtInValue(s, builtin::kAppName).value_or(L"");
   logStartupFacts(s);
 
   s.recordForUninstall = s.script.readBool(L"Setup", L"Uninstall", false);
   s.uninstallFileName = s.script.readString(L"Setup", L"UninstallFile", L"Uninstall.exe");
-  if (!readPackageSizes(s)) {
-    // A size that is not a number: the start-up cannot complete.
-    s.completedWithError = true;
-    exitSetup(s, exitcode::kFailed);
-  }
-  s.lastExitCode = L"-1";
+  if (!readPackageSizes(s)) throw UnexpectedFailure("A package size in the setup script is not a valid integer value");
   readCommandLineValues(s);
   checkPlatform(s);
 
+  s.variables.clear();
+  if (s.script.sectionExists(L"Variables") && (!s.parameter(L"-varonactivate") || s.silent)) defineAllVariables(s);
+
   applyLanguage(s);
-  exitSetup(s, exitcode::kSuccess);
+  s.view->languageApplied();
+  computeInstallDir(s);
+  computeProgramGroup(s);
+  if (s.parameter(L"-hidelng") && s.language.names.size() > 1) {
+    s.language.names = {s.language.selectedName()};
+    s.language.selected = 0;
+  }
+  setPageSwitches(s);
+
+  handleInstalledCopy(s);
+  if (!s.choices.installDirLocked &&
+      (s.script.readInteger(L"Setup", L"SelectFolderMode", 0) == 3 || s.commandLine.has(L"/DFC") ||
+       s.parameter(L"-nofolderchange")))
+    s.choices.installDirLocked = true;
+  applyScopeSwitches(s);
+  s.currentPage = 1;
+  if (!s.silent) return;
+
+  prepareInstallation(s);
+  if (s.script.readBool(L"Setup", L"DialogUserInfo", false) && !s.parameter(L"-silentinstalluserinfo"))
+    abortSetup(s);
+  runInstallation(s);
+  exitSetup(s, s.completedWithError ? exitcode::kCompletedWithErrors : exitcode::kSuccess);
+}
+
+void activationBeforeStartUp(Session& s) { exitSetup(s, exitcode::kFailed); }
+
+void firstActivationAfterPage(Session& s) {
+  if (s.parameter(L"-varonactivate")) {
+    s.view->setWaitVisible(true);
+    const int count = static_cast<int>(s.script.keyCount(L"Variables"));
+    for (int i = 0; i < count; ++i) {
+      waitTick(s, true);
+      defineVariable(s, s.script.readString(L"Variables", std::to_wstring(i)));
+    }
+    s.view->setWaitVisible(false);
+    if (s.parameter(L"-lngonactivate")) {
+      applyLanguage(s);
+      s.view->languageApplied();
+      computeInstallDir(s);
+    }
+  }
+  if (s.parameter(L"-reqonactivate")) prepareInstallation(s);
 }
 
 }  // namespace qx

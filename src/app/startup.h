@@ -1,9 +1,39 @@
 #pragma once
+// The start-up sequence of the wizard window (`FormCreate`) and its first
+// activation (`FormActivate`).
+#include <stdexcept>
+
 #include "app/session.h"
 
 namespace qx {
 
-// The start-up sequence; returns the process exit code.
-uint32_t runSetup(Session& s);
+// A failure the start-up sequence does not expect (a package size that is
+// not a number, say): reported like any unexpected error, after which the run
+// ends with exit code 1.
+struct UnexpectedFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Runs the start-up sequence. Returns when the wizard is to be shown; every
+// other outcome (an early exit, a silent installation) ends with SetupEnded.
+void formCreate(Session& s);
+
+// The things the first activation of the window does after showing page 1.
+// `showFirstPage` shows page 1 going forward.
+template <typename ShowFirstPage>
+void formActivate(Session& s, ShowFirstPage showFirstPage);
+
+// The parts of the first activation, for the template above.
+void firstActivationAfterPage(Session& s);
+[[noreturn]] void activationBeforeStartUp(Session& s);
+
+template <typename ShowFirstPage>
+void formActivate(Session& s, ShowFirstPage showFirstPage) {
+  if (s.currentPage == 0) activationBeforeStartUp(s);
+  if (!s.firstActivationPending) return;
+  s.firstActivationPending = false;
+  showFirstPage();
+  firstActivationAfterPage(s);
+}
 
 }  // namespace qx

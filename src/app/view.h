@@ -30,6 +30,11 @@ class WizardView {
   virtual std::wstring caption() const { return L"Setup"; }
   // The window handle as the owner of dialogs; null when there is no window.
   virtual void* ownerWindow() const { return nullptr; }
+  // A language was applied: caption, buttons and fixed texts follow it.
+  virtual void languageApplied() {}
+  // Moves the window to the monitor of the mouse pointer when it lies outside it.
+  virtual void placeOnMouseMonitor() {}
+  virtual void show() {}
 };
 
 }  // namespace qx

@@ -226,4 +226,23 @@ std::string toAnsi(std::wstring_view text) {
   return out;
 }
 
+std::wstring longPathName(std::wstring_view path) {
+  const std::wstring p(path);
+  std::wstring out(MAX_PATH + 1, L'\0');
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const DWORD n = GetLongPathNameW(p.c_str(), out.data(), static_cast<DWORD>(out.size()));
+    if (n == 0) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME) return {};
+      return p;
+    }
+    if (n < out.size()) {
+      out.resize(n);
+      return out;
+    }
+    out.resize(n);  // n is the size needed, terminator included
+  }
+  return p;
+}
+
 }  // namespace qx::platform

@@ -88,6 +88,11 @@ bool setLastWriteTime(HANDLE file, const DosDateTime& time);
 // Text of a system error code, without the trailing line break.
 std::wstring systemErrorText(DWORD code);
 
+// The long form of a path, every 8.3 short name replaced by its long name.
+// The empty text when the path does not exist; the path unchanged when the
+// system cannot answer for another reason (a folder that may not be listed).
+std::wstring longPathName(std::wstring_view path);
+
 // The system's ANSI code page, both ways.
 std::wstring fromAnsi(std::string_view bytes);
 std::string toAnsi(std::wstring_view text);

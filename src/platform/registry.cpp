@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/text.h"
+
 namespace qx::platform {
 
 namespace {
@@ -35,6 +37,19 @@ std::optional<RawValue> queryValue(HKEY key, std::wstring_view name) {
   return std::nullopt;
 }
 
+// Stored strings need not carry their terminator, nor have an even byte count.
+std::wstring storedChars(const std::vector<BYTE>& data) {
+  std::wstring s(data.size() / sizeof(wchar_t), L'\0');
+  std::memcpy(s.data(), data.data(), s.size() * sizeof(wchar_t));
+  return s;
+}
+
+std::wstring cutAtTerminator(std::wstring s) {
+  const size_t end = s.find(L'\0');
+  if (end != std::wstring::npos) s.resize(end);
+  return s;
+}
+
 }  // namespace
 
 REGSAM regViewFlag(RegView view) {
@@ -46,11 +61,15 @@ REGSAM regViewFlag(RegView view) {
   return 0;
 }
 
-UniqueRegKey openRegKeyForRead(HKEY root, std::wstring_view key, RegView view) {
+UniqueRegKey openRegKey(HKEY root, std::wstring_view key, REGSAM access, RegView view) {
   const std::wstring k(key);
   HKEY h = nullptr;
-  if (RegOpenKeyExW(root, k.c_str(), 0, KEY_READ | regViewFlag(view), &h) != ERROR_SUCCESS) return {};
+  if (RegOpenKeyExW(root, k.c_str(), 0, access | regViewFlag(view), &h) != ERROR_SUCCESS) return {};
   return UniqueRegKey(h);
+}
+
+UniqueRegKey openRegKeyForRead(HKEY root, std::wstring_view key, RegView view) {
+  return openRegKey(root, key, KEY_READ, view);
 }
 
 bool regKeyExists(HKEY root, std::wstring_view key, RegView view) {
@@ -60,13 +79,8 @@ bool regKeyExists(HKEY root, std::wstring_view key, RegView view) {
 std::optional<std::wstring> readRegString(HKEY key, std::wstring_view name) {
   const auto value = queryValue(key, name);
   if (!value || (value->type != REG_SZ && value->type != REG_EXPAND_SZ)) return std::nullopt;
-  // Stored strings need not carry their terminator, nor have an even byte
-  // count; what follows a first terminator is not part of the text.
-  std::wstring s(value->data.size() / sizeof(wchar_t), L'\0');
-  std::memcpy(s.data(), value->data.data(), s.size() * sizeof(wchar_t));
-  const size_t end = s.find(L'\0');
-  if (end != std::wstring::npos) s.resize(end);
-  return s;
+  // What follows a first terminator is not part of the text.
+  return cutAtTerminator(storedChars(value->data));
 }
 
 std::optional<std::wstring> readRegString(HKEY root, std::wstring_view key, std::wstring_view name, RegView view) {
@@ -85,6 +99,52 @@ std::optional<uint32_t> readRegDword(HKEY key, std::wstring_view name) {
 std::optional<uint32_t> readRegDword(HKEY root, std::wstring_view key, std::wstring_view name, RegView view) {
   const UniqueRegKey k = openRegKeyForRead(root, key, view);
   return readRegDword(k.get(), name);
+}
+
+std::optional<std::wstring> readRegValueAsText(HKEY key, std::wstring_view name) {
+  const auto value = queryValue(key, name);
+  if (!value) return std::nullopt;
+  switch (value->type) {
+    case REG_SZ:
+    case REG_EXPAND_SZ: return cutAtTerminator(storedChars(value->data));
+    case REG_MULTI_SZ: {
+      // Strings end at their terminators; an empty string ends the list.
+      std::wstring joined;
+      const std::wstring all = storedChars(value->data);
+      size_t start = 0;
+      while (start < all.size()) {
+        size_t end = all.find(L'\0', start);
+        if (end == std::wstring::npos) end = all.size();
+        if (end == start) break;
+        if (!joined.empty()) joined += L"\r\n";
+        joined.append(all, start, end - start);
+        start = end + 1;
+      }
+      return joined;
+    }
+    case REG_DWORD:
+      if (value->data.size() == sizeof(uint32_t)) {
+        uint32_t v = 0;
+        std::memcpy(&v, value->data.data(), sizeof v);
+        return text::fromUInt(v);
+      }
+      break;
+    case REG_QWORD:
+      if (value->data.size() == sizeof(uint64_t)) {
+        uint64_t v = 0;
+        std::memcpy(&v, value->data.data(), sizeof v);
+        return text::fromUInt(v);
+      }
+      break;
+    default: break;
+  }
+  static constexpr wchar_t kHex[] = L"0123456789ABCDEF";
+  std::wstring hex;
+  for (const BYTE b : value->data) {
+    hex += kHex[b >> 4];
+    hex += kHex[b & 0x0F];
+  }
+  return hex;
 }
 
 bool regValueExists(HKEY key, std::wstring_view name) {

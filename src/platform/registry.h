@@ -23,6 +23,9 @@ enum class RegView {
 // any registry call that opens or creates a key.
 REGSAM regViewFlag(RegView view);
 
+// Opens a key with the given access rights (KEY_READ, KEY_ALL_ACCESS, ...) in
+// a view; an empty handle when it does not exist or the rights are refused.
+UniqueRegKey openRegKey(HKEY root, std::wstring_view key, REGSAM access, RegView view);
 // Opens a key for reading; an empty handle when it does not exist or cannot be opened.
 UniqueRegKey openRegKeyForRead(HKEY root, std::wstring_view key, RegView view);
 bool regKeyExists(HKEY root, std::wstring_view key, RegView view);
@@ -36,6 +39,12 @@ std::optional<std::wstring> readRegString(HKEY root, std::wstring_view key, std:
 // A REG_DWORD value. Nothing when the value is missing or of another type.
 std::optional<uint32_t> readRegDword(HKEY key, std::wstring_view name);
 std::optional<uint32_t> readRegDword(HKEY root, std::wstring_view key, std::wstring_view name, RegView view);
+
+// Any value as text, whatever its type: strings as stored, REG_MULTI_SZ with
+// its strings joined by CR LF, REG_DWORD and REG_QWORD in unsigned decimal,
+// anything else (REG_BINARY, REG_NONE, ...) as upper-case hexadecimal pairs.
+// Nothing when the value is missing.
+std::optional<std::wstring> readRegValueAsText(HKEY key, std::wstring_view name);
 
 bool regValueExists(HKEY key, std::wstring_view name);
 bool regValueExists(HKEY root, std::wstring_view key, std::wstring_view name, RegView view);

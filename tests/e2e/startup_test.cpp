@@ -49,7 +49,7 @@ TEST_F(StartupTest, SilentRunWithLogSwitchWritesTheLogAndCleansUp) {
   EXPECT_NE(lines[2].find(L"/S /L"), std::wstring::npos);
   EXPECT_EQ(lines[3], L"SetupTempDir=" + runner.tempFolder() + L"\\QXTMP0");
   EXPECT_TRUE(logHas(L"Mode=Silent Installation"));
-  EXPECT_EQ(lines[lines.size() - 2], L"InstallationCompleted=0");
+  EXPECT_EQ(lines[lines.size() - 2], L"InstallationCompleted=1");
   EXPECT_EQ(lines.back(), L"CompletedWithError=0");
   EXPECT_TRUE(runner.leftoverTempFolders().empty());
 }

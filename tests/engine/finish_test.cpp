@@ -83,7 +83,8 @@ TEST_F(FinishTest, DeleteFolderTreeEndsARunningUpdater) {
   GetSystemDirectoryW(system, MAX_PATH);
   ASSERT_TRUE(platform::copyFile(std::wstring(system) + L"\\ping.exe", updater));
   std::wstring cmd = L"\"" + updater + L"\" -n 60 127.0.0.1";
-  STARTUPINFOW si{sizeof si};
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   ASSERT_TRUE(CreateProcessW(updater.c_str(), cmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
                              nullptr, &si, &pi));

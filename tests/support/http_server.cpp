@@ -59,10 +59,21 @@ void TestHttpServer::serve(const std::string& path, std::string body, int status
   answers_[path] = Answer{status, contentType, std::move(body)};
 }
 
+void TestHttpServer::serveCutOff(const std::string& path, std::string body, size_t sentBytes) {
+  std::lock_guard lock(mutex_);
+  answers_[path] = Answer{200, "application/octet-stream", std::move(body), sentBytes};
+}
+
 int TestHttpServer::requests(const std::string& path) const {
   std::lock_guard lock(mutex_);
   auto it = counts_.find(path);
   return it == counts_.end() ? 0 : it->second;
+}
+
+std::string TestHttpServer::lastRequest(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  auto it = lastRequests_.find(path);
+  return it == lastRequests_.end() ? std::string() : it->second;
 }
 
 void TestHttpServer::run() {
@@ -97,18 +108,28 @@ void TestHttpServer::handle(uintptr_t clientHandle) {
   {
     std::lock_guard lock(mutex_);
     counts_[path]++;
+    lastRequests_[path] = request.substr(0, request.find("\r\n\r\n"));
     auto it = answers_.find(path);
     if (it != answers_.end()) answer = it->second;
   }
   std::string response = "HTTP/1.0 " + std::to_string(answer.status) + " " + reason(answer.status) +
                          "\r\nContent-Type: " + answer.contentType +
                          "\r\nContent-Length: " + std::to_string(answer.body.size()) +
-                         "\r\nCache-Control: no-cache\r\nConnection: close\r\n\r\n" + answer.body;
+                         "\r\nCache-Control: no-cache\r\nConnection: close\r\n\r\n" +
+                         answer.body.substr(0, answer.cutOffAt);
   size_t sent = 0;
   while (sent < response.size()) {
     const int n = send(client, response.data() + sent, static_cast<int>(response.size() - sent), 0);
     if (n <= 0) break;
     sent += static_cast<size_t>(n);
+  }
+  if (answer.cutOffAt != std::string::npos) {
+    // Give the client time to take the headers, then close with a reset
+    // instead of the orderly end, as a broken connection would.
+    Sleep(300);
+    linger abort{1, 0};
+    setsockopt(client, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort), sizeof abort);
+    return;
   }
   shutdown(client, SD_SEND);
 }

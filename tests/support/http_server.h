@@ -24,14 +24,20 @@ class TestHttpServer {
   // The answer for a path ("/file.txt"); unknown paths get 404 with a small page.
   void serve(const std::string& path, std::string body, int status = 200,
              const std::string& contentType = "application/octet-stream");
+  // An answer that breaks down: announces the whole body, sends its first
+  // `sentBytes`, and then resets the connection.
+  void serveCutOff(const std::string& path, std::string body, size_t sentBytes);
   // Requests seen for a path so far.
   int requests(const std::string& path) const;
+  // The request line and headers of the latest request for a path (empty when none came).
+  std::string lastRequest(const std::string& path) const;
 
  private:
   struct Answer {
     int status;
     std::string contentType;
     std::string body;
+    size_t cutOffAt = std::string::npos;
   };
   void run();
   void handle(uintptr_t client);
@@ -42,6 +48,7 @@ class TestHttpServer {
   mutable std::mutex mutex_;
   std::map<std::string, Answer> answers_;
   std::map<std::string, int> counts_;
+  std::map<std::string, std::string> lastRequests_;
   bool stopping_ = false;
 };
 

@@ -77,11 +77,36 @@ std::optional<WindowInfo> UiDriver::waitForWindow(std::wstring_view className, D
   }
 }
 
+HWND UiDriver::find(HWND window, int controlId) {
+  if (HWND direct = GetDlgItem(window, controlId)) return direct;
+  struct Search {
+    int id;
+    HWND found;
+  } search{controlId, nullptr};
+  EnumChildWindows(
+      window,
+      [](HWND child, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        if (GetDlgCtrlID(child) != s->id) return TRUE;
+        s->found = child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 bool UiDriver::click(HWND window, int controlId) const {
-  HWND button = GetDlgItem(window, controlId);
+  HWND button = find(window, controlId);
   if (!button) return false;
   // Posted, not sent: the click may end the dialog, and the target answers after we return.
   return PostMessageW(button, BM_CLICK, 0, 0) != 0;
+}
+
+bool UiDriver::setText(HWND window, int controlId, const std::wstring& text) {
+  HWND control = find(window, controlId);
+  if (!control) return false;
+  // Sent, not posted: the text must be in place before a following click.
+  return SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())) != 0;
 }
 
 }  // namespace qx::test

@@ -42,8 +42,14 @@ class UiDriver {
   std::optional<WindowInfo> waitForMessageBox(DWORD timeoutMs) const { return waitForWindow(L"#32770", timeoutMs); }
   // Presses the button with this control id (BM_CLICK).
   bool click(HWND window, int controlId) const;
+  // Types a text into a control (WM_SETTEXT), as a user filling in a field.
+  static bool setText(HWND window, int controlId, const std::wstring& text);
   // Text of a control (WM_GETTEXT).
   static std::wstring textOf(HWND hwnd);
+  // A control anywhere below the window (controls may sit on panels), by id.
+  static HWND find(HWND window, int controlId);
+  static std::wstring textOf(HWND window, int controlId) { return textOf(find(window, controlId)); }
+  static bool isVisible(HWND window, int controlId) { return IsWindowVisible(find(window, controlId)) != 0; }
   static WindowInfo describe(HWND hwnd);
 
  private:

@@ -1,0 +1,375 @@
+#include "wizard/window.h"
+
+#include <commctrl.h>
+#include <richedit.h>
+
+#include "platform/dialogs.h"
+#include "wizard/control_ids.h"
+#include "wizard/layout.h"
+
+namespace qx::wizard {
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"TForm1";
+constexpr wchar_t kPanelClass[] = L"QxPanel";
+constexpr int kPanelWhite = 1;
+
+int systemDpi() {
+  // Per-monitor awareness comes from the manifest; the DPI of the primary
+  // monitor is where the window first appears.
+  using GetDpiForSystemFn = UINT(WINAPI*)();
+  auto fn = reinterpret_cast<GetDpiForSystemFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForSystem")));
+  if (fn) return static_cast<int>(fn());
+  HDC dc = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+  ReleaseDC(nullptr, dc);
+  return dpi > 0 ? dpi : 96;
+}
+
+void ensureCommonControls() {
+  static bool done = false;
+  if (done) return;
+  INITCOMMONCONTROLSEX icc{};
+  icc.dwSize = sizeof icc;
+  icc.dwICC = ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS | ICC_LISTVIEW_CLASSES;
+  InitCommonControlsEx(&icc);
+  // The rich text control lives in a system DLL loaded from the system folder only.
+  LoadLibraryExW(L"msftedit.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  done = true;
+}
+
+bool registerClasses(HINSTANCE instance, WNDPROC windowProc, WNDPROC panelProc) {
+  static bool registered = false;
+  if (registered) return true;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = windowProc;
+  wc.hInstance = instance;
+  wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+  wc.hIconSm = wc.hIcon;
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = kWindowClass;
+  if (!RegisterClassExW(&wc)) return false;
+  WNDCLASSEXW pc{};
+  pc.cbSize = sizeof pc;
+  pc.lpfnWndProc = panelProc;
+  pc.hInstance = instance;
+  pc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  pc.hbrBackground = nullptr;  // painted by the panel itself
+  pc.lpszClassName = kPanelClass;
+  pc.cbWndExtra = sizeof(LONG_PTR);
+  registered = RegisterClassExW(&pc) != 0;
+  return registered;
+}
+
+struct KindStyle {
+  const wchar_t* className;
+  DWORD style;
+  DWORD exStyle;
+};
+
+KindStyle styleFor(Kind kind) {
+  switch (kind) {
+    case Kind::Panel:
+    case Kind::WhitePanel: return {kPanelClass, WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT};
+    case Kind::Label:
+    case Kind::BoldLabel:
+    case Kind::TitleLabel: return {L"Static", SS_LEFT | SS_NOPREFIX, 0};
+    case Kind::LinkLabel: return {L"Static", SS_LEFT | SS_NOPREFIX | SS_NOTIFY, 0};
+    case Kind::Image: return {L"Static", SS_BITMAP | SS_REALSIZECONTROL, 0};
+    case Kind::Band: return {L"Static", SS_WHITERECT, 0};
+    case Kind::Line: return {L"Static", SS_ETCHEDHORZ, 0};
+    case Kind::Button: return {L"Button", BS_PUSHBUTTON | WS_TABSTOP, 0};
+    case Kind::CheckBox: return {L"Button", BS_AUTOCHECKBOX | BS_MULTILINE | WS_TABSTOP, 0};
+    case Kind::Radio: return {L"Button", BS_AUTORADIOBUTTON | WS_TABSTOP, 0};
+    case Kind::GroupBox: return {L"Button", BS_GROUPBOX, 0};
+    case Kind::Edit: return {L"Edit", ES_AUTOHSCROLL | WS_TABSTOP | WS_BORDER, 0};
+    case Kind::DropDown: return {L"ComboBox", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0};
+    case Kind::CheckList:
+      return {WC_LISTVIEWW, LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP,
+              WS_EX_CLIENTEDGE};
+    case Kind::RichText:
+      return {MSFTEDIT_CLASS, ES_MULTILINE | ES_READONLY | WS_VSCROLL | ES_AUTOVSCROLL | WS_TABSTOP,
+              WS_EX_CLIENTEDGE};
+    case Kind::Memo: return {L"Edit", ES_MULTILINE | ES_READONLY | WS_VSCROLL | ES_AUTOVSCROLL, 0};
+    case Kind::Progress: return {PROGRESS_CLASSW, PBS_SMOOTH, 0};
+  }
+  return {L"Static", 0, 0};
+}
+
+}  // namespace
+
+WizardWindow::WizardWindow(Session& s) : session_(s) {}
+
+WizardWindow::~WizardWindow() {
+  if (hwnd_) DestroyWindow(hwnd_);
+  for (HFONT f : {font_, boldFont_, titleFont_, linkFont_})
+    if (f) DeleteObject(f);
+  if (whiteBrush_) DeleteObject(whiteBrush_);
+  if (session_.view == this) session_.view = &session_.noView;
+}
+
+int WizardWindow::scale(int pixels) const { return MulDiv(pixels, dpi_, 96); }
+
+void WizardWindow::createFonts() {
+  auto make = [&](int points, int weight, bool underline) {
+    LOGFONTW lf{};
+    lf.lfHeight = -MulDiv(points, dpi_, 72);
+    lf.lfWeight = weight;
+    lf.lfUnderline = underline;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lf.lfQuality = CLEARTYPE_QUALITY;
+    wcscpy_s(lf.lfFaceName, L"Verdana");
+    return CreateFontIndirectW(&lf);
+  };
+  font_ = make(8, FW_NORMAL, false);
+  boldFont_ = make(8, FW_BOLD, false);
+  titleFont_ = make(10, FW_BOLD, false);
+  linkFont_ = make(9, FW_NORMAL, true);
+  whiteBrush_ = CreateSolidBrush(RGB(255, 255, 255));
+}
+
+bool WizardWindow::create() {
+  ensureCommonControls();
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  if (!registerClasses(instance, &WizardWindow::windowProc, &WizardWindow::panelProc)) return false;
+  dpi_ = systemDpi();
+  createFonts();
+
+  const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+  const DWORD exStyle = WS_EX_CONTROLPARENT;
+  RECT r{0, 0, scale(kClientWidth), scale(kClientHeight)};
+  AdjustWindowRectEx(&r, style, FALSE, exStyle);
+  const int width = r.right - r.left;
+  const int height = r.bottom - r.top;
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  const int x = work.left + ((work.right - work.left) - width) / 2;
+  const int y = work.top + ((work.bottom - work.top) - height) / 2;
+  hwnd_ = CreateWindowExW(exStyle, kWindowClass, L"Setup", style, x, y, width, height, nullptr, nullptr, instance,
+                          this);
+  if (!hwnd_) return false;
+  createControls();
+  session_.view = this;
+  return true;
+}
+
+void WizardWindow::createControls() {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  for (const ControlSpec& c : windowLayout()) {
+    const KindStyle ks = styleFor(c.kind);
+    HWND parent = c.parent ? controls_.at(c.parent) : hwnd_;
+    DWORD style = WS_CHILD | ks.style | (c.visible ? WS_VISIBLE : 0);
+    HWND h = CreateWindowExW(ks.exStyle, ks.className, c.text, style, scale(c.x), scale(c.y), scale(c.w),
+                             scale(c.h), parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance,
+                             nullptr);
+    if (!h) continue;
+    if (c.kind == Kind::WhitePanel) SetWindowLongPtrW(h, 0, kPanelWhite);
+    HFONT f = font_;
+    if (c.kind == Kind::BoldLabel) f = boldFont_;
+    if (c.kind == Kind::TitleLabel) f = titleFont_;
+    if (c.kind == Kind::LinkLabel) f = linkFont_;
+    SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(f), FALSE);
+    if (c.kind == Kind::CheckList) {
+      ListView_SetExtendedListViewStyle(h, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
+      LVCOLUMNW col{};
+      col.mask = LVCF_WIDTH;
+      col.cx = scale(c.w) - GetSystemMetrics(SM_CXVSCROLL) - 4;
+      ListView_InsertColumn(h, 0, &col);
+    }
+    if (c.kind == Kind::Progress) SendMessageW(h, PBM_SETRANGE32, 0, 100);
+    controls_[c.id] = h;
+  }
+  EnableWindow(control(id::BtnNext), FALSE);
+}
+
+HWND WizardWindow::control(int controlId) const {
+  auto it = controls_.find(controlId);
+  return it == controls_.end() ? nullptr : it->second;
+}
+
+void WizardWindow::placeOnMouseMonitor() {
+  if (GetSystemMetrics(SM_CMONITORS) <= 1) return;
+  POINT cursor;
+  if (!GetCursorPos(&cursor)) return;
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  if (!GetMonitorInfoW(MonitorFromPoint(cursor, MONITOR_DEFAULTTONEAREST), &mi)) return;
+  RECT w;
+  GetWindowRect(hwnd_, &w);
+  const RECT& m = mi.rcMonitor;
+  int left = w.left, top = w.top;
+  const int width = w.right - w.left, height = w.bottom - w.top;
+  if (left < m.left || left > m.right) left = m.left + (m.right - m.left) / 2 - width / 2;
+  if (top < m.top || top > m.bottom) top = m.top + (m.bottom - m.top) / 2 - height / 2;
+  SetWindowPos(hwnd_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void WizardWindow::show() {
+  ShowWindow(hwnd_, SW_SHOWNORMAL);
+  UpdateWindow(hwnd_);
+}
+
+void WizardWindow::hide() { ShowWindow(hwnd_, SW_HIDE); }
+
+int WizardWindow::runMessageLoop() {
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (IsDialogMessageW(hwnd_, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return static_cast<int>(msg.wParam);
+}
+
+void WizardWindow::setText(int controlId, const std::wstring& t) {
+  if (HWND h = control(controlId)) SetWindowTextW(h, t.c_str());
+}
+
+std::wstring WizardWindow::text(int controlId) const {
+  HWND h = control(controlId);
+  if (!h) return {};
+  std::wstring t(static_cast<size_t>(GetWindowTextLengthW(h)) + 1, L'\0');
+  t.resize(static_cast<size_t>(GetWindowTextW(h, t.data(), static_cast<int>(t.size()))));
+  return t;
+}
+
+void WizardWindow::setVisible(int controlId, bool v) {
+  if (HWND h = control(controlId)) ShowWindow(h, v ? SW_SHOWNA : SW_HIDE);
+}
+
+bool WizardWindow::visible(int controlId) const {
+  HWND h = control(controlId);
+  return h && (GetWindowLongPtrW(h, GWL_STYLE) & WS_VISIBLE);
+}
+
+void WizardWindow::setEnabled(int controlId, bool e) {
+  if (HWND h = control(controlId)) EnableWindow(h, e);
+}
+
+bool WizardWindow::enabled(int controlId) const {
+  HWND h = control(controlId);
+  return h && IsWindowEnabled(h);
+}
+
+void WizardWindow::setChecked(int controlId, bool c) {
+  if (HWND h = control(controlId)) SendMessageW(h, BM_SETCHECK, c ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+bool WizardWindow::checked(int controlId) const {
+  HWND h = control(controlId);
+  return h && SendMessageW(h, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void WizardWindow::focus(int controlId) {
+  HWND h = control(controlId);
+  if (h && IsWindowVisible(h) && IsWindowEnabled(h)) SetFocus(h);
+}
+
+void WizardWindow::setProgress(int percent) {
+  if (HWND h = control(id::ProgressBar1)) SendMessageW(h, PBM_SETPOS, static_cast<WPARAM>(percent), 0);
+}
+
+void WizardWindow::repaint() {
+  RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+void WizardWindow::setBusyCursor(bool busy) {
+  busy_ = busy;
+  SetCursor(LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
+}
+
+std::wstring WizardWindow::caption() const {
+  std::wstring t(static_cast<size_t>(GetWindowTextLengthW(hwnd_)) + 1, L'\0');
+  t.resize(static_cast<size_t>(GetWindowTextW(hwnd_, t.data(), static_cast<int>(t.size()))));
+  return t;
+}
+
+void WizardWindow::setCaption(const std::wstring& c) { SetWindowTextW(hwnd_, c.c_str()); }
+
+LRESULT WizardWindow::colorStatic(HDC dc, HWND controlWindow) {
+  // Controls on the white panels and the header band draw on white; the link
+  // labels in the link colour.
+  HWND parent = GetParent(controlWindow);
+  const bool onWhite = GetWindowLongPtrW(parent, 0) == kPanelWhite ||
+                       controlWindow == control(id::Text1) || controlWindow == control(id::Text2);
+  const int ctl = GetDlgCtrlID(controlWindow);
+  if (ctl == id::LPublisher || ctl == id::LPrint) SetTextColor(dc, GetSysColor(COLOR_HOTLIGHT));
+  if (onWhite) {
+    SetBkColor(dc, RGB(255, 255, 255));
+    return reinterpret_cast<LRESULT>(whiteBrush_);
+  }
+  SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+  return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+}
+
+LRESULT CALLBACK WizardWindow::panelProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_ERASEBKGND: {
+      RECT r;
+      GetClientRect(h, &r);
+      const bool white = GetWindowLongPtrW(h, 0) == kPanelWhite;
+      FillRect(reinterpret_cast<HDC>(wp), &r,
+               white ? static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)) : GetSysColorBrush(COLOR_BTNFACE));
+      return 1;
+    }
+    // Panels only group controls: what their controls report goes to the window.
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX: {
+      HWND top = GetAncestor(h, GA_ROOT);
+      return SendMessageW(top, msg, wp, lp);
+    }
+    default:
+      return DefWindowProcW(h, msg, wp, lp);
+  }
+}
+
+LRESULT CALLBACK WizardWindow::windowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) {
+    auto* self = static_cast<WizardWindow*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+    SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    self->hwnd_ = h;
+  }
+  auto* self = reinterpret_cast<WizardWindow*>(GetWindowLongPtrW(h, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(h, msg, wp, lp);
+  return self->handle(msg, wp, lp);
+}
+
+LRESULT WizardWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_COMMAND:
+      if (onCommand && lp != 0) onCommand(LOWORD(wp), HIWORD(wp));
+      return 0;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+      return colorStatic(reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp));
+    case WM_ACTIVATE:
+      if (LOWORD(wp) != WA_INACTIVE && onActivate) onActivate();
+      break;
+    case WM_SETCURSOR:
+      if (busy_) {
+        SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+        return TRUE;
+      }
+      break;
+    case WM_CLOSE:
+      if (!onCloseQuery || onCloseQuery()) DestroyWindow(hwnd_);
+      return 0;
+    case WM_DESTROY:
+      hwnd_ = nullptr;
+      PostQuitMessage(0);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd_, msg, wp, lp);
+}
+
+}  // namespace qx::wizard

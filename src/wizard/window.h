@@ -1,0 +1,97 @@
+#pragma once
+// The wizard window `TForm1`: one fixed-size window holding every page. It is
+// the engine's view (WizardView) and the place where window messages become
+// calls into the page flow.
+#include <functional>
+#include <map>
+#include <string>
+
+#include "app/session.h"
+#include "app/view.h"
+#include "platform/win.h"
+
+namespace qx::wizard {
+
+class WizardWindow final : public WizardView {
+ public:
+  explicit WizardWindow(Session& s);
+  ~WizardWindow() override;
+  WizardWindow(const WizardWindow&) = delete;
+  WizardWindow& operator=(const WizardWindow&) = delete;
+
+  // Creates the window and its controls, hidden, centred on the screen.
+  bool create();
+  HWND hwnd() const { return hwnd_; }
+  HWND control(int id) const;
+
+  // Moves the window to the monitor that holds the mouse pointer when its
+  // corner lies outside that monitor.
+  void placeOnMouseMonitor() override;
+  void show() override;
+  void hide();
+  // Runs the message loop until the window is destroyed.
+  int runMessageLoop();
+
+  // Controls, by id.
+  void setText(int id, const std::wstring& text);
+  std::wstring text(int id) const;
+  void setVisible(int id, bool visible);
+  bool visible(int id) const;
+  void setEnabled(int id, bool enabled);
+  bool enabled(int id) const;
+  void setChecked(int id, bool checked);
+  bool checked(int id) const;
+  void focus(int id);
+
+  // WizardView.
+  void setWaitVisible(bool v) override { setVisible(kWaitId, v); }
+  bool waitVisible() const override { return visible(kWaitId); }
+  void setWaitText(const std::wstring& t) override { setText(kWaitId, t); }
+  std::wstring waitText() const override { return text(kWaitId); }
+  void setTaskText(const std::wstring& t) override { setText(kTaskId, t); }
+  std::wstring taskText() const override { return text(kTaskId); }
+  void setFileText(const std::wstring& t) override { setText(kFileId, t); }
+  void setProgress(int percent) override;
+  void repaint() override;
+  void setBusyCursor(bool busy) override;
+  std::wstring caption() const override;
+  void* ownerWindow() const override { return hwnd_; }
+
+  void setCaption(const std::wstring& caption);
+
+  // What the page flow does on the window's messages.
+  std::function<void(int id, int code)> onCommand;
+  std::function<bool()> onCloseQuery;  // true: the window may close
+  std::function<void()> onActivate;
+  std::function<void()> onLanguageApplied;
+  void languageApplied() override {
+    if (onLanguageApplied) onLanguageApplied();
+  }
+
+  int scale(int pixels) const;
+
+ private:
+  static constexpr int kWaitId = 111;  // id::LWait
+  static constexpr int kTaskId = 290;  // id::LTask
+  static constexpr int kFileId = 291;  // id::LFile
+
+  static LRESULT CALLBACK windowProc(HWND, UINT, WPARAM, LPARAM);
+  static LRESULT CALLBACK panelProc(HWND, UINT, WPARAM, LPARAM);
+  LRESULT handle(UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT colorStatic(HDC dc, HWND control);
+  void createControls();
+  void createFonts();
+
+  Session& session_;
+  HWND hwnd_ = nullptr;
+  std::map<int, HWND> controls_;
+  int dpi_ = 96;
+  HFONT font_ = nullptr;
+  HFONT boldFont_ = nullptr;
+  HFONT titleFont_ = nullptr;
+  HFONT linkFont_ = nullptr;
+  HBRUSH whiteBrush_ = nullptr;
+  bool busy_ = false;
+};
+
+}  // namespace qx::wizard

@@ -1,0 +1,104 @@
+// The wizard window: it appears with its caption and buttons, walks its pages
+// in order and ends as the user chooses.
+#include <gtest/gtest.h>
+
+#include "core/text.h"
+#include "e2e/harness.h"
+#include "support/ui_driver.h"
+#include "wizard/control_ids.h"
+
+namespace qx::test {
+namespace {
+
+namespace wid = qx::wizard::id;
+
+struct WizardFlow : ::testing::Test {
+  std::wstring package(const std::wstring& setupKeys) {
+    project.script(L"[Setup]\nAppName=Flow\nAppVersion=3.1\nWindows 10=1\nGUID=" + uniqueGuid() + L"\n" +
+                   setupKeys);
+    return project.build();
+  }
+  // Waits until the control shows the text (the wizard changes pages on its own thread).
+  bool waitForText(UiDriver& ui, HWND window, int id, const std::wstring& expected, DWORD ms = 20000) {
+    const ULONGLONG end = GetTickCount64() + ms;
+    while (GetTickCount64() < end) {
+      if (UiDriver::textOf(window, id) == expected) return true;
+      Sleep(50);
+    }
+    ADD_FAILURE() << "control " << id << " shows \"" << text::toUtf8(UiDriver::textOf(window, id))
+                  << "\", not \"" << text::toUtf8(expected) << "\"";
+    return false;
+  }
+  TestProject project;
+  SetupRunner runner;
+};
+
+TEST_F(WizardFlow, NoPagesAtAllInstallsAndFinishesByItself) {
+  const std::wstring p = package(L"");
+  EXPECT_EQ(runner.run(p, L"/L", 60000).exitCode, 0u);
+  EXPECT_TRUE(runner.leftoverTempFolders().empty());
+}
+
+TEST_F(WizardFlow, WelcomeThenInstallThenFinish) {
+  const std::wstring p = package(L"DialogWelcome=1\nDialogFinish=1\n");
+  RunningSetup setup = runner.start(p, L"");
+  UiDriver ui(setup.processId());
+  auto w = ui.waitForWindow(L"TForm1", 30000);
+  ASSERT_TRUE(w.has_value());
+  EXPECT_EQ(w->caption, L"Flow 3.1 Setup");
+  ASSERT_TRUE(waitForText(ui, w->hwnd, wid::LMainTitle, L"Welcome to the Flow Setup Wizard"));
+  // The only page before the installation: its Next button reads Install, no Back.
+  EXPECT_EQ(UiDriver::textOf(w->hwnd, wid::BtnNext), L"Install");
+  EXPECT_FALSE(UiDriver::isVisible(w->hwnd, wid::BtnBack));
+  ui.click(w->hwnd, wid::BtnNext);
+  ASSERT_TRUE(waitForText(ui, w->hwnd, wid::BtnNext, L"&Finish"));
+  EXPECT_FALSE(UiDriver::isVisible(w->hwnd, wid::BtnCancel));
+  ui.click(w->hwnd, wid::BtnNext);
+  EXPECT_EQ(setup.wait(30000).exitCode, 0u);
+  EXPECT_TRUE(runner.leftoverTempFolders().empty());
+}
+
+TEST_F(WizardFlow, CancelAsksFirstAndEndsWithZero) {
+  const std::wstring p = package(L"DialogWelcome=1\nDialogReady=1\n");
+  RunningSetup setup = runner.start(p, L"");
+  UiDriver ui(setup.processId());
+  auto w = ui.waitForWindow(L"TForm1", 30000);
+  ASSERT_TRUE(w.has_value());
+  ASSERT_TRUE(waitForText(ui, w->hwnd, wid::BtnNext, L"Next >"));
+  ui.click(w->hwnd, wid::BtnCancel);
+  auto question = ui.waitForMessageBox(20000);
+  ASSERT_TRUE(question.has_value());
+  ui.click(question->hwnd, IDNO);  // stays
+  Sleep(300);
+  EXPECT_TRUE(IsWindow(w->hwnd));
+  ui.click(w->hwnd, wid::BtnCancel);
+  question = ui.waitForMessageBox(20000);
+  ASSERT_TRUE(question.has_value());
+  ui.click(question->hwnd, IDYES);
+  EXPECT_EQ(setup.wait(30000).exitCode, 0u);
+  EXPECT_TRUE(runner.leftoverTempFolders().empty());
+}
+
+TEST_F(WizardFlow, UnexpectedStartUpFailureEndsWithOne) {
+  // A package size that is not a number: the error is reported, then the run ends with 1.
+  const std::wstring p = assemblePackage(
+      project.folder() + L"\\bad-size.exe",
+      {{L"qxsetup.ini", "[Setup]\r\nAppName=Bad\r\nWindows 10=1\r\nTotalSize=lots\r\n"},
+       {L"Englishqx.lng", "[Info]\r\nid=1033\r\n"}});
+  RunningSetup setup = runner.start(p, L"");
+  UiDriver ui(setup.processId());
+  auto box = ui.waitForMessageBox(30000);
+  ASSERT_TRUE(box.has_value());
+  ui.click(box->hwnd, IDOK);
+  EXPECT_EQ(setup.wait(30000).exitCode, 1u);
+  EXPECT_TRUE(runner.leftoverTempFolders().empty());
+
+  // Silent: no box, the error in the log, exit code 1.
+  EXPECT_EQ(runner.run(p, L"/S").exitCode, 1u);
+  const auto lines = runner.logLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), L"CompletedWithError=1");
+}
+
+}  // namespace
+}  // namespace qx::test
