@@ -19,17 +19,15 @@
 
 namespace qx {
 
-namespace {
-
-// /RUNAS without administrator rights: start an elevated copy with the same
-// arguments and the starting user, and end here.
-void relaunchElevatedIfAsked(Session& s) {
-  if (!s.commandLine.has(L"/RUNAS") || isUserAdmin()) return;
+void relaunchElevatedIfAsked(Session& s, bool userIsAdmin) {
+  if (!s.commandLine.has(L"/RUNAS") || userIsAdmin) return;
   const std::wstring parameters =
       s.commandLine.tail() + L" /U " + builtInValue(s, builtin::kUserProfileName).value_or(L"");
   launchFile(s, nullptr, s.programPath, parameters, 1 /* SW_SHOWNORMAL */, false, true);
   throw SetupEnded{exitcode::kSuccess};
 }
+
+namespace {
 
 // Silent mode from the script or /S; "-nosilent" refuses it (exit code 5).
 void enterSilentModeIfAsked(Session& s) {
@@ -113,7 +111,8 @@ void setPageSwitches(Session& s) {
   s.pageEnabled[10] = s.script.readBool(L"Setup", L"DialogFinish", false);
 }
 
-// /ALL, then /CU (so that /CU wins when both are given).
+}  // namespace
+
 void applyScopeSwitches(Session& s) {
   for (const auto& [flag, allUsers] : {std::pair{L"/ALL", true}, std::pair{L"/CU", false}}) {
     if (!s.commandLine.has(flag)) continue;
@@ -123,10 +122,8 @@ void applyScopeSwitches(Session& s) {
   }
 }
 
-}  // namespace
-
 void formCreate(Session& s) {
-  relaunchElevatedIfAsked(s);
+  relaunchElevatedIfAsked(s, isUserAdmin());
   s.log.add(L"[Setup]");
   s.log.add(L"Date=" + platform::localDateTimeText());
   s.log.add(L"File=" + s.commandLine.raw());

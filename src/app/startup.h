@@ -14,6 +14,14 @@ struct UnexpectedFailure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// /RUNAS without administrator rights: starts an elevated copy with the same
+// arguments and " /U " and the user's profile folder name, and ends with 0.
+void relaunchElevatedIfAsked(Session& s, bool userIsAdmin);
+
+// /ALL, then /CU (so that /CU wins when both are given): the scope, locked
+// when the scope choice is offered, and the program group that follows it.
+void applyScopeSwitches(Session& s);
+
 // Runs the start-up sequence. Returns when the wizard is to be shown; every
 // other outcome (an early exit, a silent installation) ends with SetupEnded.
 void formCreate(Session& s);

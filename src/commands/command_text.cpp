@@ -36,7 +36,15 @@ CommandParts splitCommandText(std::wstring_view text, bool noSplit) {
   if (noSplit) return parts;
   size_t separator = text.find(L" /");
   if (separator == std::wstring_view::npos) separator = text.find(L" \"");
-  if (separator == std::wstring_view::npos) return parts;
+  if (separator == std::wstring_view::npos) {
+    // A path quoted as a whole, without parameters, is that path: with its
+    // quotes left on it would never be found as a file, so a program the
+    // script waits for would be handed to the shell and not waited for.
+    if (text.size() >= 2 && text.front() == L'"' && text.back() == L'"' &&
+        text.find(L'"', 1) == text.size() - 1)
+      parts.file = std::wstring(text.substr(1, text.size() - 2));
+    return parts;
+  }
   parts.file = text::replaceAll(text.substr(0, separator), L"\"", L"");
   parts.parameters = std::wstring(text.substr(separator + 1));
   return parts;

@@ -141,3 +141,24 @@ TEST_F(ScriptedStartup, PackageBitnessMustMatchWindows) {
 
 }  // namespace
 }  // namespace qx::test
+
+namespace qx::test {
+namespace {
+
+TEST_F(ScriptedStartup, RunAsByAnAdministratorGoesOnNormally) {
+  const std::wstring p = package(L"Windows 10=1\n");
+  EXPECT_EQ(runner.run(p, L"/RUNAS /S /L").exitCode, 0u);
+  EXPECT_TRUE(logHas(L"AdminRights=1"));
+  EXPECT_TRUE(logHas(L"Mode=Silent Installation"));
+}
+
+TEST_F(ScriptedStartup, HaltDefaultOfAFailedVariableEndsWithFive) {
+  const std::wstring p = package(
+      L"Windows 10=1\n[Variables]\nv=<Missing>*?HKCU\\Software\\QX Tests\\none*?Value*?STRING*?HALT(Stop here)*?DEFAULT\n");
+  EXPECT_EQ(runner.run(p, L"/S /L").exitCode, 5u);
+  EXPECT_TRUE(logHas(L"ExitCode=5"));
+  EXPECT_TRUE(runner.leftoverTempFolders().empty());
+}
+
+}  // namespace
+}  // namespace qx::test

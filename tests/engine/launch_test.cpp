@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/syscalls.h"
+#include "script/placeholders_engine.h"
 #include "support/ui_driver.h"
 
 namespace qx {
@@ -46,8 +47,9 @@ TEST(CommandText, PlanTable) {
        L"\"C:\\Data\\a.txt\""},
       {"no separator: one name", L"C:\\Tools\\view.exe C:\\Data\\a.txt", plain, L"C:\\Tools\\view.exe C:\\Data\\a.txt",
        L""},
-      {"no separator keeps quotes", L"\"C:\\Program Files\\App\\app.exe\"", plain,
-       L"\"C:\\Program Files\\App\\app.exe\"", L""},
+      {"a path quoted as a whole loses its quotes", L"\"C:\\Program Files\\App\\app.exe\"", plain,
+       L"C:\\Program Files\\App\\app.exe", L""},
+      {"quotes around part of a name stay", L"\"C:\\A\"\\b.exe", plain, L"\"C:\\A\"\\b.exe", L""},
       {"first blank-slash wins", L"a.exe /x \"y z\" /w", plain, L"a.exe", L"/x \"y z\" /w"},
       {"blank-slash preferred to an earlier blank-quote", L"a.exe -q \"y\" /z", plain, L"a.exe -q y", L"/z"},
       {"address with a path", L"http://127.0.0.1:1/a/b", plain, L"http://127.0.0.1:1/a/b", L""},
@@ -238,6 +240,8 @@ TEST_F(Launch, WaitedExitCodesAreUnsignedDecimal) {
     t->lastExitCode = L"-1";
     EXPECT_TRUE(launchFile(*t, nullptr, L"cmd.exe", c.parameters, show::kHidden, true, false));
     EXPECT_EQ(t->lastExitCode, c.recorded) << text::toUtf8(c.parameters);
+    // The recorded code is what <ExitCode> expands to.
+    EXPECT_EQ(expandPlaceholders(*t, L"code <exitcode>"), std::wstring(L"code ") + c.recorded);
     EXPECT_FALSE(view.visible);
   }
 }
