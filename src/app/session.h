@@ -2,6 +2,7 @@
 // The run-wide state of one setup run. Every module takes the session (or the
 // part of it it needs) as a parameter; there are no hidden globals.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,9 @@
 #include "core/ini.h"
 
 namespace qx {
+
+class UninstallData;
+struct InstallRun;
 
 // The setup log: "Key=Value" lines in memory, written out by finishSession.
 class SetupLog {
@@ -83,15 +87,30 @@ struct Choices {
   std::wstring comboItemPreset;
   bool componentsVisible = false;    // the components group box `GroupBox4` is shown
   std::vector<ComponentChoice> components;
-  // Additional tasks.
+  // Additional tasks (`CheckDesktop`, `CheckPrograms`, `CheckStartup`,
+  // `CheckAssociate`): whether each box is offered and whether it is ticked.
+  bool desktopShortcutVisible = false;
   bool desktopShortcut = false;
+  bool startMenuShortcutsVisible = false;
   bool startMenuShortcuts = false;
+  bool customCheckBoxVisible = false;
+  bool customCheckBoxEnabled = true;
+  bool startupTaskVisible = false;
   bool startupTask = false;
+  bool associationsVisible = false;
   bool associations = false;
   // Finish page.
   bool launchFile = false;
   bool customAction = false;
   bool restart = false;
+};
+
+// An installation of the same product found on the machine.
+struct InstalledCopy {
+  std::wstring keyName;      // name of its uninstall registry key: the GUID, or GUID + "_qx" + n
+  std::wstring version;      // its DisplayVersion
+  std::wstring uninstaller;  // its UninstallString, when that file exists
+  bool forAllUsers = true;   // found under HKEY_LOCAL_MACHINE
 };
 
 struct Session {
@@ -145,6 +164,13 @@ struct Session {
   std::wstring programGroupPath;      // full path of the program group folder
   std::wstring mainExecutable;        // full path of the product's main executable
   std::wstring regAsmExe;             // the .NET assembly registration tool found for this run
+  std::wstring externalDataFile;      // an external data archive found or chosen before the run
+  InstalledCopy installed;
+  bool hideFileNames = false;         // do not show the names of the files being copied
+
+  // The uninstall data and the shared state of the installation run; empty outside the run.
+  std::shared_ptr<UninstallData> uninstall;
+  std::shared_ptr<InstallRun> installRun;
 
   bool parameter(std::wstring_view name) const { return setupParameterPresent(script, name); }
 };

@@ -16,6 +16,7 @@
 #include "install/installation.h"
 #include "system/windows_facts.h"
 #include "wizard/destination.h"
+#include "wizard/task_choices.h"
 
 namespace qx {
 
@@ -122,6 +123,12 @@ void applyScopeSwitches(Session& s) {
   }
 }
 
+void applyLanguageEverywhere(Session& s) {
+  applyLanguage(s);
+  prepareTaskChoices(s);
+  s.view->languageApplied();
+}
+
 void formCreate(Session& s) {
   relaunchElevatedIfAsked(s, isUserAdmin());
   s.log.add(L"[Setup]");
@@ -155,8 +162,7 @@ void formCreate(Session& s) {
   s.variables.clear();
   if (s.script.sectionExists(L"Variables") && (!s.parameter(L"-varonactivate") || s.silent)) defineAllVariables(s);
 
-  applyLanguage(s);
-  s.view->languageApplied();
+  applyLanguageEverywhere(s);
   computeInstallDir(s);
   computeProgramGroup(s);
   if (s.parameter(L"-hidelng") && s.language.names.size() > 1) {
@@ -193,8 +199,7 @@ void firstActivationAfterPage(Session& s) {
     }
     s.view->setWaitVisible(false);
     if (s.parameter(L"-lngonactivate")) {
-      applyLanguage(s);
-      s.view->languageApplied();
+      applyLanguageEverywhere(s);
       computeInstallDir(s);
     }
   }

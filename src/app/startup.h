@@ -22,6 +22,10 @@ void relaunchElevatedIfAsked(Session& s, bool userIsAdmin);
 // when the scope choice is offered, and the program group that follows it.
 void applyScopeSwitches(Session& s);
 
+// Loads the selected language and applies it everywhere: the texts, the
+// task and component choices that follow from it, the window's fixed texts.
+void applyLanguageEverywhere(Session& s);
+
 // Runs the start-up sequence. Returns when the wizard is to be shown; every
 // other outcome (an early exit, a silent installation) ends with SetupEnded.
 void formCreate(Session& s);

@@ -35,6 +35,8 @@ class WizardView {
   // Moves the window to the monitor of the mouse pointer when it lies outside it.
   virtual void placeOnMouseMonitor() {}
   virtual void show() {}
+  // The Next button, disabled while the preparation step works.
+  virtual void setNextEnabled(bool) {}
 };
 
 }  // namespace qx

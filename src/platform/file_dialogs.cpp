@@ -72,6 +72,16 @@ int CALLBACK classicBrowseCallback(HWND dlg, UINT message, LPARAM, LPARAM data) 
 
 std::optional<std::wstring> openFileDialog(HWND owner) {
   static constexpr wchar_t kFilter[] = L"All files (*.*)\0*.*\0";
+  return openFileDialog(owner, kFilter);
+}
+
+std::optional<std::wstring> openArchiveDialog(HWND owner) {
+  static constexpr wchar_t kFilter[] = L"Archive File (*.zip)\0*.zip\0007-Zip File (*.7z)\0*.7z\0";
+  return openFileDialog(owner, kFilter);
+}
+
+std::optional<std::wstring> openFileDialog(HWND owner, const wchar_t* filter) {
+  const wchar_t* kFilter = filter;
   // Room for long paths: the dialog does not grow the buffer itself.
   std::vector<wchar_t> file(32768, L'\0');
   OPENFILENAMEW ofn{};

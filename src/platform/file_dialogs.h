@@ -12,6 +12,10 @@ namespace qx::platform {
 
 // The file-open dialog, showing all files; the file must exist.
 std::optional<std::wstring> openFileDialog(HWND owner);
+// The same with a filter in the system's form ("name\0pattern\0...\0").
+std::optional<std::wstring> openFileDialog(HWND owner, const wchar_t* filter);
+// The same for the external data archive: zip and 7z files.
+std::optional<std::wstring> openArchiveDialog(HWND owner);
 
 // The folder picker of Windows Vista and later (IFileOpenDialog picking
 // folders): only file-system folders, the path must exist. It opens in

@@ -199,6 +199,33 @@ bool setLastWriteTime(HANDLE file, const DosDateTime& time) {
   return SetFileTime(file, nullptr, nullptr, &utc) != 0;
 }
 
+bool stampFile(HANDLE file, const FileStamp& stamp) {
+  // Zero fields of FILE_BASIC_INFO leave the value as it is.
+  FILE_BASIC_INFO info{};
+  bool any = false;
+  if (stamp.lastWrite) {
+    FILETIME local, utc;
+    if (DosDateTimeToFileTime(stamp.lastWrite->date, stamp.lastWrite->time, &local) &&
+        LocalFileTimeToFileTime(&local, &utc)) {
+      info.LastWriteTime.LowPart = utc.dwLowDateTime;
+      info.LastWriteTime.HighPart = static_cast<LONG>(utc.dwHighDateTime);
+      any = true;
+    }
+  }
+  if (stamp.creationNow) {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    info.CreationTime.LowPart = now.dwLowDateTime;
+    info.CreationTime.HighPart = static_cast<LONG>(now.dwHighDateTime);
+    any = true;
+  }
+  if (stamp.attributes) {
+    info.FileAttributes = *stamp.attributes != 0 ? *stamp.attributes : FILE_ATTRIBUTE_NORMAL;
+    any = true;
+  }
+  return !any || SetFileInformationByHandle(file, FileBasicInfo, &info, sizeof info) != 0;
+}
+
 std::wstring systemErrorText(DWORD code) {
   wchar_t* buf = nullptr;
   const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |

@@ -85,6 +85,17 @@ std::wstring fileName(std::wstring_view path);
 // Applies a ZIP entry's stored time (local time) as the file's last-write time.
 bool setLastWriteTime(HANDLE file, const DosDateTime& time);
 
+// What a file written from an archive entry takes over from the entry. Applied
+// through the open handle in one call, after the last write (a later write
+// would move the last-write time again) and before the handle is closed.
+struct FileStamp {
+  std::optional<DosDateTime> lastWrite;  // the entry's stored time, read as local time
+  bool creationNow = false;              // the creation time becomes the current time
+  std::optional<DWORD> attributes;       // FILE_ATTRIBUTE_* bits; 0 means normal
+};
+// False when the system refused; nothing to apply is success.
+bool stampFile(HANDLE file, const FileStamp& stamp);
+
 // Text of a system error code, without the trailing line break.
 std::wstring systemErrorText(DWORD code);
 

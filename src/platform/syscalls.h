@@ -4,6 +4,7 @@
 // Everything in the platform layer calls them through this table, so a test
 // can replace one entry and drive the program down its failure paths for real.
 #include "platform/win.h"
+#include <objbase.h>
 #include <shellapi.h>
 
 namespace qx::platform {
@@ -23,6 +24,7 @@ struct SystemCalls {
   decltype(&::RegDeleteValueW) RegDeleteValueW = &::RegDeleteValueW;
   decltype(&::CreateProcessW) CreateProcessW = &::CreateProcessW;
   decltype(&::ShellExecuteExW) ShellExecuteExW = &::ShellExecuteExW;
+  decltype(&::CoCreateInstance) CoCreateInstance = &::CoCreateInstance;
 };
 
 // The table in use. Tests change entries and restore them with SystemCallsOverride.

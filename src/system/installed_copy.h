@@ -1,14 +1,24 @@
 #pragma once
+// An earlier installation of the same product: finding it through its
+// uninstall registration, deciding what to do with it (update in place,
+// remove first, install beside it), and the preparation step before the run.
 #include "app/session.h"
 
 namespace qx {
 
-// Finds an installed copy of the product and decides what to do with it
-// (update in place, reinstall, remove first, install beside it). May end the run.
+// The registry search for the product's uninstall key (the numbered "_qx"
+// keys first), in the package's registry view.
+void findInstalledCopy(Session& s);
+
+// The decisions right after the search, during start-up. May end the run (11, 12).
+void resolveInstalledCopy(Session& s);
+
+// Both, in order: what the start-up sequence calls.
 void handleInstalledCopy(Session& s);
 
-// The preparation step before installing: the installed copy, the updater
-// check, the prerequisites and the before-installation commands. Runs once.
+// The preparation step before installing, once per run: removal of an
+// installed copy, the updater check, the prerequisites, the external data
+// archive and the before-installation commands. May end the run.
 void prepareInstallation(Session& s);
 
 }  // namespace qx

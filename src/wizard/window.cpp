@@ -297,7 +297,8 @@ LRESULT WizardWindow::colorStatic(HDC dc, HWND controlWindow) {
   const bool onWhite = GetWindowLongPtrW(parent, 0) == kPanelWhite ||
                        controlWindow == control(id::Text1) || controlWindow == control(id::Text2);
   const int ctl = GetDlgCtrlID(controlWindow);
-  if (ctl == id::LPublisher || ctl == id::LPrint) SetTextColor(dc, GetSysColor(COLOR_HOTLIGHT));
+  // Links in the usual link blue (the system's hot-track colour is too pale on white in some themes).
+  if (ctl == id::LPublisher || ctl == id::LPrint) SetTextColor(dc, RGB(0, 102, 204));
   if (onWhite) {
     SetBkColor(dc, RGB(255, 255, 255));
     return reinterpret_cast<LRESULT>(whiteBrush_);

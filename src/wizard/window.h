@@ -58,6 +58,7 @@ class WizardWindow final : public WizardView {
   void* ownerWindow() const override { return hwnd_; }
 
   void setCaption(const std::wstring& caption);
+  void setNextEnabled(bool e) override { setEnabled(kNextId, e); }
 
   // What the page flow does on the window's messages.
   std::function<void(int id, int code)> onCommand;
@@ -74,6 +75,7 @@ class WizardWindow final : public WizardView {
   static constexpr int kWaitId = 111;  // id::LWait
   static constexpr int kTaskId = 290;  // id::LTask
   static constexpr int kFileId = 291;  // id::LFile
+  static constexpr int kNextId = 303;  // id::BtnNext
 
   static LRESULT CALLBACK windowProc(HWND, UINT, WPARAM, LPARAM);
   static LRESULT CALLBACK panelProc(HWND, UINT, WPARAM, LPARAM);

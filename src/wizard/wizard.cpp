@@ -16,6 +16,7 @@
 #include "install/installation.h"
 #include "wizard/control_ids.h"
 #include "wizard/destination.h"
+#include "wizard/task_choices.h"
 
 namespace qx::wizard {
 
@@ -235,7 +236,7 @@ void Wizard::prepareWelcome() {
       window_.setText(id::Label9, text::replaceFirstNoCase(languageText(s_, L"Welcome", 2, L"Copyright \u00A9 %s"),
                                                            L"%s", year) + L" ");
       window_.setText(id::LPublisher, languageVariant(s_, s_.script.readString(L"Setup", L"CompanyName")));
-      // The publisher follows the copyright text directly.
+      // The copyright label fits its text, and the publisher follows it directly.
       HWND label = window_.control(id::Label9);
       HDC dc = GetDC(label);
       HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
@@ -244,6 +245,7 @@ void Wizard::prepareWelcome() {
       GetTextExtentPoint32W(dc, t.c_str(), static_cast<int>(t.size()), &extent);
       SelectObject(dc, old);
       ReleaseDC(label, dc);
+      SetWindowPos(label, nullptr, 0, 0, extent.cx, window_.scale(13), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
       SetWindowPos(window_.control(id::LPublisher), nullptr, window_.scale(178) + extent.cx, window_.scale(288), 0,
                    0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
@@ -327,6 +329,25 @@ void Wizard::prepareTasks() {
   window_.setText(id::Label3, text(L"AdditionalTasks", 2));
   window_.setText(id::CheckPrograms, text(L"AdditionalTasks", 3));
   window_.setText(id::CheckDesktop, text(L"AdditionalTasks", 4));
+  const Choices& c = s_.choices;
+  window_.setText(id::CheckAddTask,
+                  expandPlaceholders(s_, languageVariant(s_, s_.script.readString(L"Setup", L"InfoCustomBoxName"))));
+  window_.setText(id::CheckStartup, text(L"AdditionalTasks", 9));
+  window_.setText(id::CheckAssociate, associationsCaption(s_));
+  const struct {
+    int control;
+    bool visible;
+    bool checked;
+  } boxes[] = {{id::CheckPrograms, c.startMenuShortcutsVisible, c.startMenuShortcuts},
+               {id::CheckDesktop, c.desktopShortcutVisible, c.desktopShortcut},
+               {id::CheckAddTask, c.customCheckBoxVisible, c.customCheckBox},
+               {id::CheckStartup, c.startupTaskVisible, c.startupTask},
+               {id::CheckAssociate, c.associationsVisible, c.associations}};
+  for (const auto& b : boxes) {
+    window_.setVisible(b.control, b.visible);
+    window_.setChecked(b.control, b.checked);
+  }
+  window_.setEnabled(id::CheckAddTask, c.customCheckBoxEnabled);
   showBodyPage(id::P5);
 }
 
@@ -398,8 +419,7 @@ void Wizard::nextClicked() {
       if (languageChanged_) {
         const LRESULT sel = SendMessageW(window_.control(id::ComboLng), CB_GETCURSEL, 0, 0);
         if (sel >= 0) s_.language.selected = static_cast<int>(sel);
-        applyLanguage(s_);
-        applyLanguageTexts();
+        applyLanguageEverywhere(s_);
       }
       break;
     case 6:
@@ -501,6 +521,21 @@ void Wizard::onCommand(int controlId, int code) {
       break;
     case id::EInstallDir:
       if (code == EN_CHANGE) s_.choices.installDir = window_.text(id::EInstallDir);
+      break;
+    case id::CheckPrograms:
+    case id::CheckDesktop:
+    case id::CheckAddTask:
+    case id::CheckStartup:
+    case id::CheckAssociate:
+      if (code == BN_CLICKED) {
+        Choices& c = s_.choices;
+        const bool on = window_.checked(controlId);
+        (controlId == id::CheckPrograms   ? c.startMenuShortcuts
+         : controlId == id::CheckDesktop  ? c.desktopShortcut
+         : controlId == id::CheckAddTask  ? c.customCheckBox
+         : controlId == id::CheckStartup  ? c.startupTask
+                                          : c.associations) = on;
+      }
       break;
     case id::CheckLaunchFile:
     case id::CheckCustomRun:

@@ -12,6 +12,7 @@
 #include "pack/builder.h"
 #include "platform/files.h"
 #include <objbase.h>
+#include <shlobj.h>
 
 namespace qx::test {
 
@@ -262,6 +263,84 @@ bool regKeyExists(HKEY root, std::wstring_view key, REGSAM view) {
   if (RegOpenKeyExW(root, std::wstring(key).c_str(), 0, KEY_READ | view, &h) != ERROR_SUCCESS) return false;
   RegCloseKey(h);
   return true;
+}
+
+void regDeleteTree(HKEY root, std::wstring_view key, REGSAM view) {
+  const std::wstring k(key);
+  const size_t slash = k.find_last_of(L'\\');
+  const std::wstring parent = slash == std::wstring::npos ? L"" : k.substr(0, slash);
+  const std::wstring leaf = slash == std::wstring::npos ? k : k.substr(slash + 1);
+  HKEY h;
+  if (RegOpenKeyExW(root, parent.c_str(), 0, KEY_ALL_ACCESS | view, &h) != ERROR_SUCCESS) return;
+  RegDeleteTreeW(h, leaf.c_str());
+  RegDeleteKeyExW(h, leaf.c_str(), view, 0);
+  RegCloseKey(h);
+}
+
+std::wstring uninstallKey(std::wstring_view guid) {
+  return L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + std::wstring(guid);
+}
+
+std::optional<ShortcutInfo> readShortcut(const std::wstring& path) {
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  IShellLinkW* link = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                              reinterpret_cast<void**>(&link))))
+    return std::nullopt;
+  std::optional<ShortcutInfo> info;
+  IPersistFile* file = nullptr;
+  if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+    if (SUCCEEDED(file->Load(path.c_str(), STGM_READ))) {
+      ShortcutInfo i;
+      wchar_t buf[MAX_PATH * 4];
+      if (SUCCEEDED(link->GetPath(buf, MAX_PATH * 4, nullptr, SLGP_RAWPATH))) i.target = buf;
+      if (SUCCEEDED(link->GetArguments(buf, MAX_PATH * 4))) i.arguments = buf;
+      if (SUCCEEDED(link->GetWorkingDirectory(buf, MAX_PATH * 4))) i.workingFolder = buf;
+      if (SUCCEEDED(link->GetDescription(buf, MAX_PATH * 4))) i.description = buf;
+      int index = 0;
+      if (SUCCEEDED(link->GetIconLocation(buf, MAX_PATH * 4, &index))) {
+        i.iconFile = buf;
+        i.iconIndex = index;
+      }
+      link->GetShowCmd(&i.showCommand);
+      info = std::move(i);
+    }
+    file->Release();
+  }
+  link->Release();
+  return info;
+}
+
+CapturedRun runAndCapture(const std::wstring& commandLine, DWORD timeoutMs) {
+  CapturedRun result;
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return result;
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = writeEnd;
+  si.hStdError = writeEnd;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION pi{};
+  std::wstring line = commandLine;
+  const bool started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                      nullptr, &si, &pi);
+  CloseHandle(writeEnd);
+  if (!started) {
+    CloseHandle(readEnd);
+    return result;
+  }
+  char buf[4096];
+  DWORD got = 0;
+  while (ReadFile(readEnd, buf, sizeof buf, &got, nullptr) && got > 0) result.output.append(buf, got);
+  CloseHandle(readEnd);
+  WaitForSingleObject(pi.hProcess, timeoutMs);
+  GetExitCodeProcess(pi.hProcess, &result.exitCode);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return result;
 }
 
 }  // namespace qx::test

@@ -106,10 +106,34 @@ class SetupRunner {
   ScratchFolder temp_{L"tmp"};
 };
 
+// A shell link read back through IShellLinkW.
+struct ShortcutInfo {
+  std::wstring target;
+  std::wstring arguments;
+  std::wstring workingFolder;
+  std::wstring description;
+  std::wstring iconFile;
+  int iconIndex = 0;
+  int showCommand = 0;
+};
+std::optional<ShortcutInfo> readShortcut(const std::wstring& path);
+
+// Runs a program of the prefix (cmd.exe, uninstaller.exe, ...) and returns
+// what it wrote to its standard output, with its exit code.
+struct CapturedRun {
+  DWORD exitCode = 0xFFFFFFFF;
+  std::string output;
+};
+CapturedRun runAndCapture(const std::wstring& commandLine, DWORD timeoutMs = 60000);
+
 // Registry value as text (REG_SZ/REG_EXPAND_SZ) or number (REG_DWORD), read in
 // an explicit view (KEY_WOW64_64KEY or KEY_WOW64_32KEY).
 std::optional<std::wstring> regString(HKEY root, std::wstring_view key, std::wstring_view name, REGSAM view);
 std::optional<DWORD> regDword(HKEY root, std::wstring_view key, std::wstring_view name, REGSAM view);
 bool regKeyExists(HKEY root, std::wstring_view key, REGSAM view);
+// Deletes a key with everything below it (test clean-up).
+void regDeleteTree(HKEY root, std::wstring_view key, REGSAM view);
+// The product's uninstall registration key path for a GUID.
+std::wstring uninstallKey(std::wstring_view guid);
 
 }  // namespace qx::test

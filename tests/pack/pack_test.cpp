@@ -144,7 +144,7 @@ TEST_F(PackTest, BuildsAPackageTheEngineCanRead) {
   EXPECT_EQ(s.readString(L"Files", L"1"), L"<InstallDir>\\app.exe?11");
   EXPECT_EQ(s.readString(L"Files", L"2"), L"<InstallDir>\\sub\\readme.txt?11");
   EXPECT_EQ(s.readString(L"Files", L"3"), L"<InstallDir>\\Data\\?11");
-  EXPECT_EQ(s.readString(L"Files", L"4"), L"<InstallDir>\\Uninstall.exe?11");
+  EXPECT_EQ(s.readString(L"Files", L"4"), L"<InstallDir>\\Uninstall.exe?10");
   EXPECT_EQ(s.keys(L"Registry"), (std::vector<std::wstring>{L"0", L"1"}));
 
   EXPECT_EQ(entry(p.dataArchive, L"0"), "core bytes");

@@ -130,7 +130,9 @@ BuildResult buildPackage(const BuildOptions& options) {
                     "[Setup] Uninstall=1 needs an uninstaller: the default one was not found (" +
                         options.uninstaller.string() + "); pass --uninstaller or add a [Files] entry for " +
                         text::toUtf8(wanted));
-      project.files.push_back({options.uninstaller, wanted + L"?11", fs::file_size(options.uninstaller, ec)});
+      // Replaced on reinstall, never listed for removal: the uninstaller removes
+      // itself by its own means, after everything else.
+      project.files.push_back({options.uninstaller, wanted + L"?10", fs::file_size(options.uninstaller, ec)});
       uninstallIndex = project.files.size() - 1;
     }
   }

@@ -1,0 +1,230 @@
+// The data file's entries taken apart: registry views and roots, INI,
+// environment and command entries, and the list arithmetic of "U" entries.
+#include <gtest/gtest.h>
+
+#include "core/text.h"
+#include "uninstall/entries.h"
+
+namespace qx::uninstall {
+namespace {
+
+struct KeyCase {
+  const wchar_t* value;
+  bool x64Package;
+  bool valid;
+  RegRoot root;
+  const wchar_t* path;
+  bool view64;
+};
+
+TEST(RegistryEntries, ViewCharacterRootAndPath) {
+  const KeyCase cases[] = {
+      {L"3HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Tool", true, true, RegRoot::LocalMachine, L"SOFTWARE\\Maker\\Tool", false},
+      {L"6HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker", false, true, RegRoot::LocalMachine, L"SOFTWARE\\Maker", true},
+      // "D" is the package's own view.
+      {L"DHKEY_CURRENT_USER\\Software\\Maker", true, true, RegRoot::CurrentUser, L"Software\\Maker", true},
+      {L"DHKEY_CURRENT_USER\\Software\\Maker", false, true, RegRoot::CurrentUser, L"Software\\Maker", false},
+      // Any other first letter of the script's view field means the same.
+      {L"AHKEY_CLASSES_ROOT\\.xyz", true, true, RegRoot::ClassesRoot, L".xyz", true},
+      {L"dHKEY_USERS\\S-1-5-21\\Software\\X", false, true, RegRoot::Users, L"S-1-5-21\\Software\\X", false},
+      // An entry written without a view character.
+      {L"HKEY_LOCAL_MACHINE\\Software\\Maker", true, true, RegRoot::LocalMachine, L"Software\\Maker", true},
+      {L"6HKLM\\Software\\Maker\\", false, true, RegRoot::LocalMachine, L"Software\\Maker", true},
+      {L"6HKEY_LOCAL_MACHINE\\Software\\\\Maker\\\\", false, true, RegRoot::LocalMachine, L"Software\\Maker", true},
+      // A root alone, an unknown root, nothing: never anything to remove.
+      {L"6HKEY_LOCAL_MACHINE", false, false, RegRoot::LocalMachine, L"", false},
+      {L"6HKEY_LOCAL_MACHINE\\", false, false, RegRoot::LocalMachine, L"", false},
+      {L"6HKEY_LOCAL_MACHINE\\\\\\", false, false, RegRoot::LocalMachine, L"", false},
+      {L"6HKEY_NOWHERE\\Software", false, false, RegRoot::LocalMachine, L"", false},
+      {L"6", false, false, RegRoot::LocalMachine, L"", false},
+      {L"", false, false, RegRoot::LocalMachine, L"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(text::toUtf8(c.value));
+    const auto key = parseRegistryKey(c.value, c.x64Package);
+    ASSERT_EQ(key.has_value(), c.valid);
+    if (!key) continue;
+    EXPECT_EQ(key->root, c.root);
+    EXPECT_EQ(key->path, c.path);
+    EXPECT_EQ(key->view64, c.view64);
+  }
+}
+
+TEST(RegistryEntries, ValueNameFollowsTheSeparator) {
+  auto v = parseRegistryValue(L"6HKEY_CURRENT_USER\\Software\\Maker*?Install Path", false);
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->key.path, L"Software\\Maker");
+  EXPECT_TRUE(v->key.view64);
+  EXPECT_EQ(v->name, L"Install Path");
+  // An empty name is the key's default value.
+  v = parseRegistryValue(L"3HKEY_CURRENT_USER\\Software\\Maker*?", true);
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->name, L"");
+  EXPECT_FALSE(v->key.view64);
+  EXPECT_FALSE(parseRegistryValue(L"6HKEY_CURRENT_USER\\Software\\Maker", false));
+  EXPECT_FALSE(parseRegistryValue(L"6HKEY_CURRENT_USER*?Name", false));
+}
+
+TEST(RegistryEntries, RegistrationKeyIsTheKeyDirectlyBelowUninstall) {
+  const std::pair<const wchar_t*, bool> cases[] = {
+      {L"DHKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{AB-12}", true},
+      {L"DHKEY_CURRENT_USER\\SOFTWARE\\microsoft\\windows\\currentversion\\uninstall\\{AB-12}_qx2", true},
+      {L"3HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\X", true},
+      {L"DHKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", false},
+      {L"DHKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\X\\Sub", false},
+      {L"DHKEY_LOCAL_MACHINE\\Software\\Maker\\Uninstall\\X", false},
+  };
+  for (const auto& [value, expected] : cases) {
+    SCOPED_TRACE(text::toUtf8(value));
+    const auto key = parseRegistryKey(value, true);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(isRegistrationKey(*key), expected);
+  }
+}
+
+TEST(RegistryEntries, SharedKeysAreNeverDeletedWithTheirContent) {
+  const std::pair<const wchar_t*, bool> cases[] = {
+      {L"6HKEY_LOCAL_MACHINE\\SOFTWARE", true},
+      {L"6HKEY_CURRENT_USER\\Environment", true},
+      {L"6HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft", true},
+      {L"6HKEY_LOCAL_MACHINE\\Software\\Classes", true},
+      {L"6HKEY_LOCAL_MACHINE\\Software\\Classes\\CLSID", true},
+      {L"6HKEY_LOCAL_MACHINE\\Software\\Wow6432Node", true},
+      {L"6HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\Microsoft", true},
+      {L"6HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", true},
+      {L"6HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services", true},
+      {L"3HKEY_CLASSES_ROOT\\CLSID", true},
+      {L"3HKEY_CLASSES_ROOT\\*", true},
+      {L"6HKEY_USERS\\S-1-5-21-1", true},
+      {L"6HKEY_USERS\\S-1-5-21-1\\Software", true},
+      {L"6HKEY_USERS\\S-1-5-21-1\\Software\\Microsoft", true},
+      // The product's own keys.
+      {L"6HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker", false},
+      {L"6HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\Maker", false},
+      {L"6HKEY_CURRENT_USER\\Software\\Classes\\.xyz", false},
+      {L"3HKEY_CLASSES_ROOT\\.xyz", false},
+      {L"3HKEY_CLASSES_ROOT\\Maker.Document", false},
+      {L"3HKEY_CLASSES_ROOT\\CLSID\\{0000-1111}", false},
+      {L"6HKEY_USERS\\S-1-5-21-1\\Software\\Maker", false},
+      {L"6HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{AB}", false},
+  };
+  for (const auto& [value, expected] : cases) {
+    SCOPED_TRACE(text::toUtf8(value));
+    const auto key = parseRegistryKey(value, true);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(isSharedRegistryKey(*key), expected);
+  }
+}
+
+TEST(OtherEntries, IniValueHasExactlyThreeFields) {
+  auto e = parseIniValue(L"C:\\App\\app.ini*?Options*?Color");
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->file, L"C:\\App\\app.ini");
+  EXPECT_EQ(e->section, L"Options");
+  EXPECT_EQ(e->key, L"Color");
+  EXPECT_FALSE(parseIniValue(L"C:\\App\\app.ini*?Options"));
+  EXPECT_FALSE(parseIniValue(L"C:\\App\\app.ini*?Options*?Color*?x"));
+  EXPECT_FALSE(parseIniValue(L"*?Options*?Color"));
+}
+
+TEST(OtherEntries, EnvironmentActionScopeNameAndText) {
+  struct Case {
+    const wchar_t* value;
+    bool valid;
+    EnvironmentAction action;
+    bool system;
+    const wchar_t* name;
+    const wchar_t* text;
+  };
+  const Case cases[] = {
+      {L"WUTOOL_HOME*?C:\\Old", true, EnvironmentAction::Restore, false, L"TOOL_HOME", L"C:\\Old"},
+      {L"USPATH*?C:\\Tool", true, EnvironmentAction::RemoveElement, true, L"PATH", L"C:\\Tool"},
+      {L"DUTOOL", true, EnvironmentAction::Delete, false, L"TOOL", L""},
+      {L"wsOLD*?", true, EnvironmentAction::Restore, true, L"OLD", L""},  // the old text was empty
+      {L"UUPATH*?C:\\a*?b", true, EnvironmentAction::RemoveElement, false, L"PATH", L"C:\\a*?b"},
+      {L"WUTOOL", false, EnvironmentAction::Restore, false, L"", L""},  // W needs its old text
+      {L"XUTOOL", false, EnvironmentAction::Restore, false, L"", L""},
+      {L"DXTOOL", false, EnvironmentAction::Restore, false, L"", L""},
+      {L"DU", false, EnvironmentAction::Restore, false, L"", L""},
+      {L"WU*?text", false, EnvironmentAction::Restore, false, L"", L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(text::toUtf8(c.value));
+    const auto e = parseEnvironment(c.value);
+    ASSERT_EQ(e.has_value(), c.valid);
+    if (!e) continue;
+    EXPECT_EQ(e->action, c.action);
+    EXPECT_EQ(e->system, c.system);
+    EXPECT_EQ(e->name, c.name);
+    EXPECT_EQ(e->text, c.text);
+  }
+}
+
+TEST(OtherEntries, CommandFieldsWithDefaults) {
+  auto c = parseCommand(L"C:\\App\\clean.exe*?/all <ExitCode>*?Hide*?Yes*?+");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->file, L"C:\\App\\clean.exe");
+  EXPECT_EQ(c->parameters, L"/all <ExitCode>");
+  EXPECT_EQ(c->showState, 0);
+  EXPECT_TRUE(c->wait);
+  EXPECT_TRUE(c->elevate);
+  c = parseCommand(L"C:\\x.exe*?*?MAXIMIZED*?no*?No");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->showState, 3);
+  EXPECT_FALSE(c->wait);
+  EXPECT_FALSE(c->elevate);
+  c = parseCommand(L"C:\\x.exe*?-p*?minimized*?+");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->showState, 2);
+  EXPECT_TRUE(c->wait);
+  EXPECT_FALSE(c->elevate);
+  c = parseCommand(L"https://example.invalid/bye");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->showState, 1);
+  EXPECT_FALSE(parseCommand(L"*?/x*?Hide*?Yes*?No"));
+}
+
+TEST(OtherEntries, ListElementRemoval) {
+  struct Case {
+    const wchar_t* list;
+    const wchar_t* element;
+    const wchar_t* expected;  // null: not found
+  };
+  const Case cases[] = {
+      {L"C:\\Windows;C:\\Tool", L"C:\\Tool", L"C:\\Windows"},
+      {L"C:\\Tool;C:\\A;C:\\B", L"c:\\tool", L"C:\\A;C:\\B"},
+      {L"C:\\A;C:\\Tool;C:\\B", L"C:\\Tool", L"C:\\A;C:\\B"},
+      {L"C:\\A;C:\\Tool;C:\\Tool", L"C:\\Tool", L"C:\\A;C:\\Tool"},  // only the one we added
+      {L"C:\\Tool", L"C:\\Tool", L""},
+      {L"C:\\A;C:\\x;C:\\y", L"C:\\x;C:\\y", L"C:\\A"},
+      {L"C:\\Toolbox;C:\\A", L"C:\\Tool", nullptr},  // part of another element
+      {L"C:\\A", L"C:\\Tool", nullptr},
+      {L"C:\\A", L"", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(text::toUtf8(c.list));
+    const auto r = removeListElement(c.list, c.element);
+    if (!c.expected) {
+      EXPECT_FALSE(r);
+      continue;
+    }
+    ASSERT_TRUE(r);
+    EXPECT_EQ(*r, c.expected);
+  }
+}
+
+TEST(OtherEntries, FreeFormCommandLineSplit) {
+  auto p = splitCommandText(L"\"C:\\Program Files\\Tool\\tool.exe\" /reset all", false);
+  EXPECT_EQ(p.program, L"C:\\Program Files\\Tool\\tool.exe");
+  EXPECT_EQ(p.parameters, L"/reset all");
+  p = splitCommandText(L"C:\\Tools\\tool.exe /reset", false);
+  EXPECT_EQ(p.program, L"C:\\Tools\\tool.exe");
+  EXPECT_EQ(p.parameters, L"/reset");
+  p = splitCommandText(L"C:\\Program Files\\Tool\\reset.cmd", true);
+  EXPECT_EQ(p.program, L"C:\\Program Files\\Tool\\reset.cmd");
+  EXPECT_EQ(p.parameters, L"");
+  EXPECT_EQ(splitCommandText(L"  ", false).program, L"");
+}
+
+}  // namespace
+}  // namespace qx::uninstall

@@ -1,0 +1,21 @@
+#pragma once
+// Registry values and keys the installation made, each in the view and under
+// the root it was recorded with.
+#include "uninstall/context.h"
+
+namespace qx::uninstall {
+
+// The `RegistryValues` entries, last first.
+void removeRegistryValues(const RemovalContext& ctx, RemovalState& state);
+
+// The `RegistryKeys` entries, last first (a key is recorded after its parent):
+// each only when nothing is left in it, or with its subkeys and values under
+// UninstallFull (never a shared system key). Emptied entries are skipped. The
+// product's entry in the list of installed programs is kept for
+// removeRegistrationKeys.
+void removeRegistryKeys(const RemovalContext& ctx, RemovalState& state);
+
+// The product's entry in the list of installed programs, with its values.
+void removeRegistrationKeys(const RemovalContext& ctx, RemovalState& state);
+
+}  // namespace qx::uninstall
