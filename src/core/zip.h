@@ -5,6 +5,7 @@
 // its CRC-32 and declared size.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,11 +77,19 @@ class ZipReader {
 
   // Streams the entry's bytes into `out`, verifying size and CRC-32. On any
   // failure part of the bytes may have been written: the caller discards them.
+  // The buffers and the decompressor are kept from one entry to the next, so
+  // one reader extracts on one thread at a time.
   ZipError extract(const ZipEntry& entry, ByteWriter& out, const ZipProgress& progress = {}) const;
 
+  ZipReader(ZipReader&&) noexcept;
+  ZipReader& operator=(ZipReader&&) noexcept;
+  ~ZipReader();
+
  private:
-  explicit ZipReader(ByteReader& archive) : archive_(&archive) {}
+  struct Scratch;
+  explicit ZipReader(ByteReader& archive);
   ByteReader* archive_;
+  mutable std::unique_ptr<Scratch> scratch_;
   std::vector<ZipEntry> entries_;
   uint64_t bias_ = 0;         // bytes in front of the archive (self-extracting stubs)
   uint64_t dataLimit_ = 0;    // entry data ends before the central directory
@@ -123,6 +132,11 @@ class ZipWriter {
   std::vector<Written> written_;
   bool finished_ = false;
 };
+
+// The deflate level for a file's content: 0 (stored) when a sample of it does
+// not compress, so that data that is already compressed (media, archives,
+// signed binaries' resources) costs no inflate on extraction; else `level`.
+int chooseDeflateLevel(ByteReader& content, int level = 6);
 
 // Buffer size of extraction and compression: large enough for fast streaming,
 // fixed whatever the entry's size.

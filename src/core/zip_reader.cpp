@@ -75,15 +75,6 @@ std::wstring decodeName(std::string_view raw, uint16_t flags, std::string_view u
   return decodeCp437(raw);
 }
 
-struct InflateStream {
-  z_stream z{};
-  bool ready = false;
-  InflateStream() { ready = inflateInit2(&z, -MAX_WBITS) == Z_OK; }
-  ~InflateStream() {
-    if (ready) inflateEnd(&z);
-  }
-};
-
 }  // namespace
 
 std::optional<ZipReader> ZipReader::open(ByteReader& archive, ZipError* error) {
@@ -224,23 +215,68 @@ const ZipEntry* ZipReader::find(std::wstring_view name) const {
   return nullptr;
 }
 
+// Buffers and the decompressor, allocated on the first extraction and reused:
+// small entries then cost no allocation and no decompressor set-up each.
+struct ZipReader::Scratch {
+  std::unique_ptr<unsigned char[]> in{new unsigned char[kZipBufferSize]};
+  std::unique_ptr<unsigned char[]> out{new unsigned char[kZipBufferSize]};
+  z_stream z{};
+  bool inflating = false;
+  ~Scratch() {
+    if (inflating) inflateEnd(&z);
+  }
+  bool startInflate() {
+    if (inflating) return inflateReset(&z) == Z_OK;
+    inflating = inflateInit2(&z, -MAX_WBITS) == Z_OK;
+    return inflating;
+  }
+};
+
+ZipReader::ZipReader(ByteReader& archive) : archive_(&archive) {}
+ZipReader::ZipReader(ZipReader&&) noexcept = default;
+ZipReader& ZipReader::operator=(ZipReader&&) noexcept = default;
+ZipReader::~ZipReader() = default;
+
 ZipError ZipReader::extract(const ZipEntry& entry, ByteWriter& out, const ZipProgress& progress) const {
   if (entry.flags & kFlagEncrypted) return ZipError::Unsupported;
   if (entry.method != kMethodStored && entry.method != kMethodDeflate) return ZipError::Unsupported;
-
-  unsigned char local[kLocalHeaderSize];
   const uint64_t headerPos = entry.localHeaderOffset + bias_;
   if (headerPos < entry.localHeaderOffset || headerPos >= dataLimit_) return ZipError::Corrupt;
-  if (!archive_->readExact(headerPos, local, sizeof local)) return ZipError::ReadFailed;
-  if (get32(local) != kLocalHeaderSig) return ZipError::Corrupt;
-  const uint64_t dataPos = headerPos + kLocalHeaderSize + get16(local + 26) + get16(local + 28);
-  if (dataPos > dataLimit_ || entry.compressedSize > dataLimit_ - dataPos) return ZipError::Corrupt;
+  if (!scratch_) scratch_ = std::make_unique<Scratch>();
+  unsigned char* in = scratch_->in.get();
 
-  std::unique_ptr<unsigned char[]> in(new unsigned char[kZipBufferSize]);
+  // One read brings the local header and, for most entries, all their data.
+  const size_t firstRead = static_cast<size_t>(std::min<uint64_t>(kZipBufferSize, dataLimit_ - headerPos));
+  if (firstRead < kLocalHeaderSize) return ZipError::Corrupt;
+  auto got = archive_->readAt(headerPos, in, firstRead);
+  if (!got) return ZipError::ReadFailed;
+  if (*got < kLocalHeaderSize) return ZipError::Corrupt;
+  if (get32(in) != kLocalHeaderSig) return ZipError::Corrupt;
+  const uint64_t headerLength = kLocalHeaderSize + uint64_t{get16(in + 26)} + get16(in + 28);
+  const uint64_t dataPos = headerPos + headerLength;
+  if (dataPos > dataLimit_ || entry.compressedSize > dataLimit_ - dataPos) return ZipError::Corrupt;
+  // Data already in the buffer, beyond the header.
+  size_t buffered = headerLength < *got ? static_cast<size_t>(*got - headerLength) : 0;
+  size_t bufferedAt = static_cast<size_t>(std::min<uint64_t>(headerLength, *got));
+  buffered = static_cast<size_t>(std::min<uint64_t>(buffered, entry.compressedSize));
+
   uLong crc = crc32(0, nullptr, 0);
   uint64_t produced = 0;
-  uint64_t consumed = 0;
-
+  uint64_t consumed = 0;  // compressed bytes taken so far
+  // Next chunk of compressed data: first what the header read brought along.
+  auto nextInput = [&](const unsigned char*& data, size_t& n) -> ZipError {
+    if (buffered > 0) {
+      data = in + bufferedAt;
+      n = buffered;
+      buffered = 0;
+    } else {
+      n = static_cast<size_t>(std::min<uint64_t>(kZipBufferSize, entry.compressedSize - consumed));
+      if (n > 0 && !archive_->readExact(dataPos + consumed, in, n)) return ZipError::ReadFailed;
+      data = in;
+    }
+    consumed += n;
+    return ZipError::None;
+  };
   auto emit = [&](const unsigned char* data, size_t n) -> ZipError {
     if (n > entry.uncompressedSize - produced) return ZipError::SizeMismatch;
     if (!out.write(data, n)) return ZipError::WriteFailed;
@@ -253,33 +289,32 @@ ZipError ZipReader::extract(const ZipEntry& entry, ByteWriter& out, const ZipPro
   if (entry.method == kMethodStored) {
     if (entry.compressedSize != entry.uncompressedSize) return ZipError::SizeMismatch;
     while (consumed < entry.compressedSize) {
-      const size_t want = static_cast<size_t>(std::min<uint64_t>(kZipBufferSize, entry.compressedSize - consumed));
-      if (!archive_->readExact(dataPos + consumed, in.get(), want)) return ZipError::ReadFailed;
-      consumed += want;
-      if (auto e = emit(in.get(), want); e != ZipError::None) return e;
+      const unsigned char* data;
+      size_t n;
+      if (auto e = nextInput(data, n); e != ZipError::None) return e;
+      if (auto e = emit(data, n); e != ZipError::None) return e;
     }
   } else {
-    InflateStream stream;
-    if (!stream.ready) return ZipError::Corrupt;
-    std::unique_ptr<unsigned char[]> buf(new unsigned char[kZipBufferSize]);
+    if (!scratch_->startInflate()) return ZipError::Corrupt;
+    z_stream& z = scratch_->z;
+    unsigned char* buf = scratch_->out.get();
     int rc = Z_OK;
     while (rc != Z_STREAM_END) {
-      if (stream.z.avail_in == 0) {
-        const size_t want =
-            static_cast<size_t>(std::min<uint64_t>(kZipBufferSize, entry.compressedSize - consumed));
-        if (want == 0) return ZipError::Corrupt;  // the data ended inside the stream
-        if (!archive_->readExact(dataPos + consumed, in.get(), want)) return ZipError::ReadFailed;
-        consumed += want;
-        stream.z.next_in = in.get();
-        stream.z.avail_in = static_cast<uInt>(want);
+      if (z.avail_in == 0) {
+        if (consumed >= entry.compressedSize) return ZipError::Corrupt;  // the data ended inside the stream
+        const unsigned char* data;
+        size_t n;
+        if (auto e = nextInput(data, n); e != ZipError::None) return e;
+        z.next_in = const_cast<unsigned char*>(data);
+        z.avail_in = static_cast<uInt>(n);
       }
-      stream.z.next_out = buf.get();
-      stream.z.avail_out = static_cast<uInt>(kZipBufferSize);
-      rc = inflate(&stream.z, Z_NO_FLUSH);
+      z.next_out = buf;
+      z.avail_out = static_cast<uInt>(kZipBufferSize);
+      rc = inflate(&z, Z_NO_FLUSH);
       if (rc != Z_OK && rc != Z_STREAM_END) return ZipError::Corrupt;
-      const size_t n = kZipBufferSize - stream.z.avail_out;
-      if (n == 0 && rc == Z_OK && stream.z.avail_in != 0) return ZipError::Corrupt;
-      if (auto e = emit(buf.get(), n); e != ZipError::None) return e;
+      const size_t n = kZipBufferSize - z.avail_out;
+      if (n == 0 && rc == Z_OK && z.avail_in != 0) return ZipError::Corrupt;
+      if (auto e = emit(buf, n); e != ZipError::None) return e;
     }
   }
   if (produced != entry.uncompressedSize) return ZipError::SizeMismatch;

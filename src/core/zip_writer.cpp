@@ -1,6 +1,7 @@
 #include <zlib.h>
 
 #include <memory>
+#include <string>
 
 #include "core/text.h"
 #include "core/zip.h"
@@ -36,6 +37,21 @@ bool isAscii(std::string_view s) {
 }
 
 }  // namespace
+
+int chooseDeflateLevel(ByteReader& content, int level) {
+  constexpr size_t kSample = 128 * 1024;
+  const size_t n = static_cast<size_t>(std::min<uint64_t>(content.size(), kSample));
+  if (n < 512) return level;  // too small to tell, and too small to matter
+  std::string sample(n, '\0');
+  if (!content.readExact(0, sample.data(), n)) return level;
+  uLongf packedSize = compressBound(static_cast<uLong>(n));
+  std::string packed(packedSize, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(sample.data()),
+                static_cast<uLong>(n), 1) != Z_OK)
+    return level;
+  // Less than 3% saved: not worth inflating.
+  return packedSize * 100 >= n * 97 ? 0 : level;
+}
 
 ZipWriter::ZipWriter(ByteWriter& out) : out_(out), base_(out.position()) {}
 

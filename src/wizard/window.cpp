@@ -133,7 +133,6 @@ void WizardWindow::createFonts() {
 }
 
 bool WizardWindow::create() {
-  ensureCommonControls();
   HINSTANCE instance = GetModuleHandleW(nullptr);
   if (!registerClasses(instance, &WizardWindow::windowProc, &WizardWindow::panelProc)) return false;
   dpi_ = systemDpi();
@@ -152,9 +151,17 @@ bool WizardWindow::create() {
   hwnd_ = CreateWindowExW(exStyle, kWindowClass, L"Setup", style, x, y, width, height, nullptr, nullptr, instance,
                           this);
   if (!hwnd_) return false;
-  createControls();
   session_.view = this;
   return true;
+}
+
+void WizardWindow::ensureControls() {
+  if (controlsCreated_ || !hwnd_) return;
+  controlsCreated_ = true;
+  ensureCommonControls();
+  createControls();
+  // Texts given before the controls existed were dropped: give them again.
+  if (onLanguageApplied) onLanguageApplied();
 }
 
 void WizardWindow::createControls() {
@@ -209,6 +216,7 @@ void WizardWindow::placeOnMouseMonitor() {
 }
 
 void WizardWindow::show() {
+  ensureControls();
   ShowWindow(hwnd_, SW_SHOWNORMAL);
   UpdateWindow(hwnd_);
 }

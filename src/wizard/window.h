@@ -19,8 +19,12 @@ class WizardWindow final : public WizardView {
   WizardWindow(const WizardWindow&) = delete;
   WizardWindow& operator=(const WizardWindow&) = delete;
 
-  // Creates the window and its controls, hidden, centred on the screen.
+  // Creates the window, hidden, centred on the screen. Its controls are made
+  // when it is first shown: a silent installation never pays for them (nor
+  // loads the rich text and common controls), and until then every control
+  // setter does nothing.
   bool create();
+  void ensureControls();
   HWND hwnd() const { return hwnd_; }
   HWND control(int id) const;
 
@@ -94,6 +98,7 @@ class WizardWindow final : public WizardView {
   HFONT linkFont_ = nullptr;
   HBRUSH whiteBrush_ = nullptr;
   bool busy_ = false;
+  bool controlsCreated_ = false;
 };
 
 }  // namespace qx::wizard

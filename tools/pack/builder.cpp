@@ -167,7 +167,8 @@ BuildResult buildPackage(const BuildOptions& options) {
     if (!entry.source) continue;
     auto reader = StdFileReader::open(*entry.source);
     if (!reader) return abandon(*entry.source, "cannot read the payload file");
-    ZipFileInfo info{text::fromUInt(i), fileDosTime(*entry.source), fileAttributes(*entry.source), 6};
+    ZipFileInfo info{text::fromUInt(i), fileDosTime(*entry.source), fileAttributes(*entry.source),
+                     chooseDeflateLevel(*reader)};
     if (ZipError e = data.addFile(info, *reader); e != ZipError::None)
       return abandon(*entry.source, std::string("cannot pack the payload file: ") + zipErrorText(e));
     result.summary.payloadBytes += reader->size();
