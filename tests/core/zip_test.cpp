@@ -638,3 +638,25 @@ INSTANTIATE_TEST_SUITE_P(Tools, ZipFixtures, testing::ValuesIn(kFixtures), [](co
 
 }  // namespace
 }  // namespace qx
+
+namespace qx {
+namespace {
+
+TEST(ZipLevel, IncompressibleContentIsStored) {
+  std::string random(200000, '\0');
+  uint32_t x = 12345;
+  for (auto& c : random) {
+    x = x * 1103515245 + 12345;
+    c = static_cast<char>(x >> 24);
+  }
+  std::string text;
+  while (text.size() < 200000) text += "the quick brown fox jumps over the lazy dog\r\n";
+  MemoryReader r(random), t(text), tiny("abc");
+  EXPECT_EQ(chooseDeflateLevel(r), 0);
+  EXPECT_EQ(chooseDeflateLevel(t), 6);
+  EXPECT_EQ(chooseDeflateLevel(t, 9), 9);
+  EXPECT_EQ(chooseDeflateLevel(tiny), 6);
+}
+
+}  // namespace
+}  // namespace qx
