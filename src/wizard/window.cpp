@@ -79,7 +79,7 @@ KindStyle styleFor(Kind kind) {
     case Kind::BoldLabel:
     case Kind::TitleLabel: return {L"Static", SS_LEFT | SS_NOPREFIX, 0};
     case Kind::LinkLabel: return {L"Static", SS_LEFT | SS_NOPREFIX | SS_NOTIFY, 0};
-    case Kind::Image: return {L"Static", SS_BITMAP | SS_REALSIZECONTROL, 0};
+    case Kind::Image: return {L"Static", SS_BITMAP, 0};
     case Kind::Band: return {L"Static", SS_WHITERECT, 0};
     case Kind::Line: return {L"Static", SS_ETCHEDHORZ, 0};
     case Kind::Button: return {L"Button", BS_PUSHBUTTON | WS_TABSTOP, 0};
@@ -109,6 +109,7 @@ WizardWindow::~WizardWindow() {
   for (HFONT f : {font_, boldFont_, titleFont_, linkFont_})
     if (f) DeleteObject(f);
   if (whiteBrush_) DeleteObject(whiteBrush_);
+  for (HBITMAP b : pictures_) DeleteObject(b);
   if (session_.view == this) session_.view = &session_.noView;
 }
 
@@ -297,6 +298,37 @@ std::wstring WizardWindow::caption() const {
 }
 
 void WizardWindow::setCaption(const std::wstring& c) { SetWindowTextW(hwnd_, c.c_str()); }
+
+void WizardWindow::setPicture(int controlId, HBITMAP picture) {
+  HWND h = control(controlId);
+  if (!h || !picture) return;
+  BITMAP bm{};
+  GetObjectW(picture, sizeof bm, &bm);
+  const ControlSpec* spec = findSpec(controlId);
+  HBITMAP shown = picture;
+  if (dpi_ != 96 && spec && bm.bmWidth > 0 && bm.bmHeight > 0) {
+    // At other resolutions the picture is stretched with its proportions kept.
+    const double fx = static_cast<double>(scale(spec->w)) / bm.bmWidth;
+    const double fy = static_cast<double>(scale(spec->h)) / bm.bmHeight;
+    const double f = fx < fy ? fx : fy;
+    const int w = static_cast<int>(bm.bmWidth * f), hgt = static_cast<int>(bm.bmHeight * f);
+    HDC screen = GetDC(nullptr);
+    HDC from = CreateCompatibleDC(screen), to = CreateCompatibleDC(screen);
+    shown = CreateCompatibleBitmap(screen, w, hgt);
+    HGDIOBJ oldFrom = SelectObject(from, picture), oldTo = SelectObject(to, shown);
+    SetStretchBltMode(to, HALFTONE);
+    StretchBlt(to, 0, 0, w, hgt, from, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
+    SelectObject(from, oldFrom);
+    SelectObject(to, oldTo);
+    DeleteDC(from);
+    DeleteDC(to);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(picture);
+  }
+  if (HGDIOBJ old = reinterpret_cast<HGDIOBJ>(SendMessageW(h, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(shown))))
+    DeleteObject(old);
+  pictures_.push_back(shown);
+}
 
 LRESULT WizardWindow::colorStatic(HDC dc, HWND controlWindow) {
   // Controls on the white panels and the header band draw on white; the link

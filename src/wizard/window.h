@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/session.h"
 #include "app/view.h"
@@ -62,6 +63,8 @@ class WizardWindow final : public WizardView {
   void* ownerWindow() const override { return hwnd_; }
 
   void setCaption(const std::wstring& caption);
+  // Shows a picture in an image control; the window owns it from then on.
+  void setPicture(int id, HBITMAP picture);
   void setNextEnabled(bool e) override { setEnabled(kNextId, e); }
 
   // What the page flow does on the window's messages.
@@ -99,6 +102,7 @@ class WizardWindow final : public WizardView {
   HBRUSH whiteBrush_ = nullptr;
   bool busy_ = false;
   bool controlsCreated_ = false;
+  std::vector<HBITMAP> pictures_;
 };
 
 }  // namespace qx::wizard

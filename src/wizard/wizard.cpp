@@ -10,6 +10,7 @@
 #include "package/finish.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/images.h"
 #include "script/language.h"
 #include "script/placeholders_engine.h"
 #include "system/installed_copy.h"
@@ -54,8 +55,23 @@ bool Wizard::create() {
 }
 
 int Wizard::run() {
+  window_.ensureControls();
+  loadWizardImages();
   window_.show();
   return window_.runMessageLoop();
+}
+
+void Wizard::loadWizardImages() {
+  // The PNG picture, when there is one, replaces the BMP one; a file that
+  // cannot be read leaves the area empty.
+  for (const auto& [control, name] : {std::pair{id::Image1, L"qxwizard"}, std::pair{id::Image2, L"qxheader"}}) {
+    HBITMAP picture = nullptr;
+    for (const wchar_t* extension : {L".png", L".bmp"}) {
+      const std::wstring path = s_.setupTempFolder + L"\\" + name + extension;
+      if (platform::fileExists(path) && (picture = platform::loadPicture(path))) break;
+    }
+    window_.setPicture(control, picture);
+  }
 }
 
 void Wizard::guarded(const std::function<void()>& handler) {

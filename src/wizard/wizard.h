@@ -31,6 +31,7 @@ class Wizard {
 
  private:
   void applyLanguageTexts();
+  void loadWizardImages();
   void fillPage(int page);
   void showPanel1Page();
   void showBodyPage(int body);
