@@ -4,43 +4,13 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include "platform/com.h"
+
 #include <vector>
 
 namespace qx::platform {
 
 namespace {
-
-// The shell dialogs need a single-threaded COM apartment on the calling
-// thread. A thread that has one already keeps it.
-class ComApartment {
- public:
-  ComApartment() : hr_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
-  ~ComApartment() {
-    if (SUCCEEDED(hr_)) CoUninitialize();
-  }
-  ComApartment(const ComApartment&) = delete;
-  ComApartment& operator=(const ComApartment&) = delete;
-
- private:
-  HRESULT hr_;
-};
-
-template <typename T>
-class ComPtr {
- public:
-  ComPtr() = default;
-  ~ComPtr() {
-    if (p_) p_->Release();
-  }
-  ComPtr(const ComPtr&) = delete;
-  ComPtr& operator=(const ComPtr&) = delete;
-  T* operator->() const { return p_; }
-  T* get() const { return p_; }
-  T** put() { return &p_; }
-
- private:
-  T* p_ = nullptr;
-};
 
 // SHCreateItemFromParsingName exists from Windows Vista on; it is looked up
 // at run time so that the program still starts on older systems.
@@ -103,7 +73,7 @@ std::optional<std::wstring> pickFolderModern(HWND owner, std::wstring_view title
   ComApartment com;
   ComPtr<IFileOpenDialog> dialog;
   if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
-                              reinterpret_cast<void**>(dialog.put()))))
+                              dialog.putVoid())))
     return std::nullopt;
   FILEOPENDIALOGOPTIONS options = 0;
   dialog->GetOptions(&options);
@@ -114,7 +84,7 @@ std::optional<std::wstring> pickFolderModern(HWND owner, std::wstring_view title
     if (const CreateItemFn create = createItemFromParsingName()) {
       const std::wstring start(startFolder);
       ComPtr<IShellItem> folder;
-      if (SUCCEEDED(create(start.c_str(), nullptr, IID_IShellItem, reinterpret_cast<void**>(folder.put()))))
+      if (SUCCEEDED(create(start.c_str(), nullptr, IID_IShellItem, folder.putVoid())))
         dialog->SetFolder(folder.get());
     }
   }

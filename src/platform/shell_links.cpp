@@ -3,6 +3,8 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include "platform/com.h"
+
 #include <vector>
 
 #include "platform/files.h"
@@ -13,41 +15,9 @@ namespace qx::platform {
 
 namespace {
 
-// The link object needs COM on the calling thread (the user-interface thread,
-// a single-threaded apartment). A thread that has COM already keeps it.
-class ComApartment {
- public:
-  ComApartment() : hr_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
-  ~ComApartment() {
-    if (SUCCEEDED(hr_)) CoUninitialize();
-  }
-  ComApartment(const ComApartment&) = delete;
-  ComApartment& operator=(const ComApartment&) = delete;
-
- private:
-  HRESULT hr_;
-};
-
-template <typename T>
-class ComPtr {
- public:
-  ComPtr() = default;
-  ~ComPtr() {
-    if (p_) p_->Release();
-  }
-  ComPtr(const ComPtr&) = delete;
-  ComPtr& operator=(const ComPtr&) = delete;
-  T* operator->() const { return p_; }
-  explicit operator bool() const { return p_ != nullptr; }
-  void** put() { return reinterpret_cast<void**>(&p_); }
-
- private:
-  T* p_ = nullptr;
-};
-
 bool createLink(ComPtr<IShellLinkW>& link) {
   return SUCCEEDED(sys().CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                          link.put())) &&
+                                          link.putVoid())) &&
          link;
 }
 
@@ -86,7 +56,7 @@ ShellLinkSave saveShellLink(const ShellLink& values, std::wstring_view file) {
   link->SetShowCmd(values.showCommand);
 
   ComPtr<IPersistFile> persist;
-  if (FAILED(link->QueryInterface(IID_IPersistFile, persist.put())) || !persist) return ShellLinkSave::NotSaved;
+  if (FAILED(link->QueryInterface(IID_IPersistFile, persist.putVoid())) || !persist) return ShellLinkSave::NotSaved;
   const std::wstring path = extendedPath(file);
   return SUCCEEDED(persist->Save(path.c_str(), FALSE)) ? ShellLinkSave::Saved : ShellLinkSave::NotSaved;
 }
@@ -96,7 +66,7 @@ std::optional<ShellLinkContents> readShellLink(std::wstring_view file) {
   ComPtr<IShellLinkW> link;
   if (!createLink(link)) return std::nullopt;
   ComPtr<IPersistFile> persist;
-  if (FAILED(link->QueryInterface(IID_IPersistFile, persist.put())) || !persist) return std::nullopt;
+  if (FAILED(link->QueryInterface(IID_IPersistFile, persist.putVoid())) || !persist) return std::nullopt;
   const std::wstring path = extendedPath(file);
   if (FAILED(persist->Load(path.c_str(), STGM_READ))) return std::nullopt;
 
