@@ -2,57 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/dialog_template.h"
+
 namespace qx::platform {
 
 namespace {
-
-// A dialog template in memory (DLGTEMPLATE and DLGITEMTEMPLATE records). The
-// positions in it do not matter: the dialog lays itself out when it starts,
-// once the font and the texts can be measured.
-class Template {
- public:
-  explicit Template(DWORD style) {
-    addDword(style | DS_SETFONT);
-    addDword(0);
-    countAt_ = words_.size();
-    words_.push_back(0);
-    for (int i = 0; i < 4; ++i) words_.push_back(0);  // x, y, cx, cy
-    words_.push_back(0);                              // no menu
-    words_.push_back(0);                              // the standard dialog class
-    words_.push_back(0);                              // caption, set later
-    words_.push_back(8);                              // point size
-    addText(L"MS Shell Dlg");
-  }
-
-  // `atom`: 0x0080 button, 0x0082 static.
-  void addItem(WORD atom, int id, DWORD style, const std::wstring& text = {}) {
-    if (words_.size() % 2 != 0) words_.push_back(0);  // items start on a DWORD boundary
-    addDword(style | WS_CHILD | WS_VISIBLE);
-    addDword(0);
-    for (int i = 0; i < 4; ++i) words_.push_back(0);
-    words_.push_back(static_cast<WORD>(id));
-    words_.push_back(0xFFFF);
-    words_.push_back(atom);
-    addText(text);
-    words_.push_back(0);  // no creation data
-    ++words_[countAt_];
-  }
-
-  const DLGTEMPLATE* get() const { return reinterpret_cast<const DLGTEMPLATE*>(words_.data()); }
-
- private:
-  void addDword(DWORD v) {
-    words_.push_back(LOWORD(v));
-    words_.push_back(HIWORD(v));
-  }
-  void addText(const std::wstring& t) {
-    for (wchar_t c : t) words_.push_back(static_cast<WORD>(c));
-    words_.push_back(0);
-  }
-
-  std::vector<WORD> words_;
-  size_t countAt_ = 0;
-};
 
 struct ChoiceState {
   const std::wstring* text;
@@ -179,7 +133,7 @@ INT_PTR CALLBACK choiceProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam
 
 int choiceBox(HWND owner, const std::wstring& text, const std::wstring& caption,
               const std::vector<ChoiceButton>& buttons, int defaultId, LPCWSTR icon) {
-  Template t(DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU);
+  DialogTemplate t(DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU);
   t.addItem(0x0082, kChoiceIconId, SS_ICON);
   t.addItem(0x0082, kChoiceTextId, SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL);
   for (const ChoiceButton& b : buttons)
