@@ -8,32 +8,13 @@
 #include <vector>
 
 #include "platform/win.h"
+#include "support/scratch.h"
 
 namespace qx::test {
 
 // Folder of the test program; setup.exe and the other programs are built beside it.
 std::wstring binFolder();
 
-// A folder that is deleted with everything in it when the object goes.
-class ScratchFolder {
- public:
-  explicit ScratchFolder(std::wstring_view hint = L"t");
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::wstring& path() const { return path_; }
-  std::wstring operator/(std::wstring_view rel) const { return path_ + L"\\" + std::wstring(rel); }
-
- private:
-  std::wstring path_;
-};
-
-// Writes a file (UTF-8 text or bytes), creating its folders.
-void writeFile(const std::wstring& path, std::string_view bytes);
-void writeText(const std::wstring& path, std::wstring_view text);
-std::optional<std::string> readFile(const std::wstring& path);
-bool fileExists(const std::wstring& path);
-bool folderExists(const std::wstring& path);
 // Every file below a folder, as relative paths with "\", sorted.
 std::vector<std::wstring> listFiles(const std::wstring& folder);
 

@@ -22,25 +22,13 @@
 #include "platform/syscalls.h"
 #include "platform/version_info.h"
 #include "platform/win.h"
+#include "support/scratch.h"
 #include "support/ui_driver.h"
 
 namespace qx {
 namespace {
 
 std::string narrow(std::wstring_view s) { return text::toUtf8(s); }
-
-void removeTree(const std::wstring& path) {
-  for (const auto& item : platform::listFolder(path)) {
-    const std::wstring full = path + L"\\" + item.name;
-    if (item.isFolder()) {
-      removeTree(full);
-    } else {
-      SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-      DeleteFileW(full.c_str());
-    }
-  }
-  RemoveDirectoryW(path.c_str());
-}
 
 // A folder of its own under the temporary folder, removed with everything in it.
 class Scratch {
@@ -52,7 +40,7 @@ class Scratch {
               text::fromInt(counter++);
     } while (!platform::createFolder(path_));
   }
-  ~Scratch() { removeTree(path_); }
+  ~Scratch() { test::removeTree(path_); }
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;
   std::wstring operator/(std::wstring_view name) const { return path_ + L"\\" + std::wstring(name); }

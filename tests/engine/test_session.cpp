@@ -4,25 +4,10 @@
 
 #include "platform/files.h"
 #include "platform/win.h"
+#include "support/scratch.h"
 
 namespace qx::test {
 
-namespace {
-
-void removeTree(const std::wstring& path) {
-  for (const auto& item : platform::listFolder(path)) {
-    const std::wstring full = path + L"\\" + item.name;
-    if (item.isFolder()) {
-      removeTree(full);
-    } else {
-      SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-      DeleteFileW(full.c_str());
-    }
-  }
-  RemoveDirectoryW(path.c_str());
-}
-
-}  // namespace
 
 TestSession::TestSession(std::wstring_view script) {
   static std::atomic<int> counter{0};

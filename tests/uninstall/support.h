@@ -10,6 +10,7 @@
 
 #include "core/ini.h"
 #include "platform/win.h"
+#include "support/scratch.h"
 
 namespace qx::test {
 
@@ -19,26 +20,9 @@ std::wstring programFolder();
 // A short token of its own for every test, so tests never see each other's leftovers.
 std::wstring uniqueId();
 
-// A folder that is deleted with everything in it when the object goes.
-class Scratch {
- public:
-  explicit Scratch(std::wstring_view hint = L"s");
-  ~Scratch();
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  const std::wstring& path() const { return path_; }
-  std::wstring operator/(std::wstring_view rel) const { return path_ + L"\\" + std::wstring(rel); }
+// Scratch folders and file helpers come from the shared test support.
+using Scratch = ScratchFolder;
 
- private:
-  std::wstring path_;
-};
-
-// Writes a file, creating its folders.
-void writeFile(const std::wstring& path, std::string_view bytes);
-void writeText(const std::wstring& path, std::wstring_view utf8Text);
-std::optional<std::string> readFile(const std::wstring& path);
-bool fileExists(const std::wstring& path);
-bool folderExists(const std::wstring& path);
 void makeFolder(const std::wstring& path);
 
 // An uninstall data file as the setup writes it: [General] values, [Messages]
