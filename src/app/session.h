@@ -167,6 +167,9 @@ struct Session {
   std::wstring externalDataFile;      // an external data archive found or chosen before the run
   InstalledCopy installed;
   bool hideFileNames = false;         // do not show the names of the files being copied
+  // The INI file whose last write failed: its further entries are skipped, so
+  // that one unwritable file is reported once. Empty when none.
+  std::wstring lastFailedIniFile;
 
   // The uninstall data and the shared state of the installation run; empty outside the run.
   std::shared_ptr<UninstallData> uninstall;

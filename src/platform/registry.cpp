@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/text.h"
+#include "platform/syscalls.h"
 
 namespace qx::platform {
 
@@ -64,7 +65,7 @@ REGSAM regViewFlag(RegView view) {
 UniqueRegKey openRegKey(HKEY root, std::wstring_view key, REGSAM access, RegView view) {
   const std::wstring k(key);
   HKEY h = nullptr;
-  if (RegOpenKeyExW(root, k.c_str(), 0, access | regViewFlag(view), &h) != ERROR_SUCCESS) return {};
+  if (sys().RegOpenKeyExW(root, k.c_str(), 0, access | regViewFlag(view), &h) != ERROR_SUCCESS) return {};
   return UniqueRegKey(h);
 }
 

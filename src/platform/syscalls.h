@@ -5,7 +5,12 @@
 // can replace one entry and drive the program down its failure paths for real.
 #include "platform/win.h"
 #include <objbase.h>
+#include <oleauto.h>
 #include <shellapi.h>
+
+// In oleaut32 since Windows Vista SP1, but missing from the MinGW headers.
+extern "C" DECLSPEC_IMPORT HRESULT WINAPI RegisterTypeLibForUser(ITypeLib* library, OLECHAR* path,
+                                                                OLECHAR* helpFolder);
 
 namespace qx::platform {
 
@@ -19,12 +24,15 @@ struct SystemCalls {
   decltype(&::MoveFileExW) MoveFileExW = &::MoveFileExW;
   decltype(&::CopyFileW) CopyFileW = &::CopyFileW;
   decltype(&::SetFileAttributesW) SetFileAttributesW = &::SetFileAttributesW;
+  decltype(&::RegOpenKeyExW) RegOpenKeyExW = &::RegOpenKeyExW;
   decltype(&::RegCreateKeyExW) RegCreateKeyExW = &::RegCreateKeyExW;
   decltype(&::RegSetValueExW) RegSetValueExW = &::RegSetValueExW;
   decltype(&::RegDeleteValueW) RegDeleteValueW = &::RegDeleteValueW;
   decltype(&::CreateProcessW) CreateProcessW = &::CreateProcessW;
   decltype(&::ShellExecuteExW) ShellExecuteExW = &::ShellExecuteExW;
   decltype(&::CoCreateInstance) CoCreateInstance = &::CoCreateInstance;
+  decltype(&::RegisterTypeLib) RegisterTypeLib = &::RegisterTypeLib;
+  decltype(&::RegisterTypeLibForUser) RegisterTypeLibForUser = &::RegisterTypeLibForUser;
 };
 
 // The table in use. Tests change entries and restore them with SystemCallsOverride.

@@ -184,35 +184,6 @@ TEST(OtherEntries, CommandFieldsWithDefaults) {
   EXPECT_FALSE(parseCommand(L"*?/x*?Hide*?Yes*?No"));
 }
 
-TEST(OtherEntries, ListElementRemoval) {
-  struct Case {
-    const wchar_t* list;
-    const wchar_t* element;
-    const wchar_t* expected;  // null: not found
-  };
-  const Case cases[] = {
-      {L"C:\\Windows;C:\\Tool", L"C:\\Tool", L"C:\\Windows"},
-      {L"C:\\Tool;C:\\A;C:\\B", L"c:\\tool", L"C:\\A;C:\\B"},
-      {L"C:\\A;C:\\Tool;C:\\B", L"C:\\Tool", L"C:\\A;C:\\B"},
-      {L"C:\\A;C:\\Tool;C:\\Tool", L"C:\\Tool", L"C:\\A;C:\\Tool"},  // only the one we added
-      {L"C:\\Tool", L"C:\\Tool", L""},
-      {L"C:\\A;C:\\x;C:\\y", L"C:\\x;C:\\y", L"C:\\A"},
-      {L"C:\\Toolbox;C:\\A", L"C:\\Tool", nullptr},  // part of another element
-      {L"C:\\A", L"C:\\Tool", nullptr},
-      {L"C:\\A", L"", nullptr},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(text::toUtf8(c.list));
-    const auto r = removeListElement(c.list, c.element);
-    if (!c.expected) {
-      EXPECT_FALSE(r);
-      continue;
-    }
-    ASSERT_TRUE(r);
-    EXPECT_EQ(*r, c.expected);
-  }
-}
-
 TEST(OtherEntries, FreeFormCommandLineSplit) {
   auto p = splitCommandText(L"\"C:\\Program Files\\Tool\\tool.exe\" /reset all", false);
   EXPECT_EQ(p.program, L"C:\\Program Files\\Tool\\tool.exe");

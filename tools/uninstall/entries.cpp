@@ -242,15 +242,4 @@ CommandLineParts splitCommandText(std::wstring_view line, bool wholeIsFile) {
   return {std::wstring(t.substr(0, blank)), std::wstring(text::trim(t.substr(blank + 1)))};
 }
 
-std::optional<std::wstring> removeListElement(std::wstring_view list, std::wstring_view element) {
-  if (element.empty()) return std::nullopt;
-  std::wstring s = L";" + std::wstring(list) + L";";
-  const size_t at = text::findNoCase(s, L";" + std::wstring(element) + L";");
-  if (at == std::wstring::npos) return std::nullopt;
-  s.erase(at, element.size() + 1);
-  if (!s.empty() && s.front() == L';') s.erase(0, 1);
-  if (!s.empty() && s.back() == L';') s.pop_back();
-  return s;
-}
-
 }  // namespace qx::uninstall

@@ -87,9 +87,4 @@ struct CommandLineParts {
 };
 CommandLineParts splitCommandText(std::wstring_view text, bool wholeIsFile);
 
-// The ";" list without its first element equal (ignoring case) to `element`,
-// with a leading and a trailing ";" dropped; nothing when the list does not
-// hold it.
-std::optional<std::wstring> removeListElement(std::wstring_view list, std::wstring_view element);
-
 }  // namespace qx::uninstall

@@ -1,6 +1,6 @@
 #include "uninstall/environment_removal.h"
 
-#include "core/text.h"
+#include "core/environment_list.h"
 #include "platform/files.h"
 #include "platform/registry_delete.h"
 #include "platform/registry_write.h"
@@ -14,10 +14,6 @@ constexpr wchar_t kSystemKey[] = L"SYSTEM\\CurrentControlSet\\Control\\Session M
 constexpr wchar_t kUserKey[] = L"Environment";
 
 }  // namespace
-
-bool needsExpandType(std::wstring_view name, std::wstring_view text) {
-  return text::equalsNoCase(name, L"PATH") || text.find(L'%') != std::wstring_view::npos;
-}
 
 void undoEnvironment(const RemovalContext& ctx, RemovalState& state) {
   const auto values = sectionValues(ctx.doc, section::kEnvironment);

@@ -10,8 +10,4 @@ namespace qx::uninstall {
 // afterwards when anything changed.
 void undoEnvironment(const RemovalContext& ctx, RemovalState& state);
 
-// Restored and shortened variables are written as REG_EXPAND_SZ when they are
-// PATH or hold a "%" reference (which REG_SZ would no longer expand).
-bool needsExpandType(std::wstring_view name, std::wstring_view text);
-
 }  // namespace qx::uninstall

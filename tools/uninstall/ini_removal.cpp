@@ -1,37 +1,11 @@
 #include "uninstall/ini_removal.h"
 
-#include "core/encoding.h"
-#include "core/text.h"
+#include "core/ini_text.h"
 #include "platform/files.h"
 #include "platform/removal.h"
-#include "uninstall/ini_edit.h"
+#include "platform/text_file.h"
 
 namespace qx::uninstall {
-
-namespace {
-
-std::string utf16Bytes(std::wstring_view text, bool bigEndian) {
-  std::string out(bigEndian ? "\xFE\xFF" : "\xFF\xFE");
-  for (wchar_t c : text) {
-    const auto unit = static_cast<uint16_t>(c);
-    const char hi = static_cast<char>(unit >> 8), lo = static_cast<char>(unit & 0xFF);
-    out += bigEndian ? hi : lo;
-    out += bigEndian ? lo : hi;
-  }
-  return out;
-}
-
-std::string encodeAs(encoding::Kind kind, std::wstring_view text) {
-  switch (kind) {
-    case encoding::Kind::Utf8: return encoding::encodeUtf8WithBom(text);
-    case encoding::Kind::Utf16LE: return utf16Bytes(text, false);
-    case encoding::Kind::Utf16BE: return utf16Bytes(text, true);
-    case encoding::Kind::Ansi: break;
-  }
-  return platform::toAnsi(text);
-}
-
-}  // namespace
 
 void removeIniValues(const RemovalContext& ctx, RemovalState&) {
   const auto values = sectionValues(ctx.doc, section::kIniValues);
@@ -47,18 +21,17 @@ void removeIniValues(const RemovalContext& ctx, RemovalState&) {
       ctx.log.add(L"INI file already gone", item);
       continue;
     }
-    const auto bytes = platform::readFileBytes(file);
-    if (!bytes) {
+    const auto content = platform::readTextFile(file);
+    if (!content) {
       ctx.log.failure(L"Error reading INI file", item);
       continue;
     }
-    const auto decoded = encoding::decodeWithBom(*bytes, [](std::string_view b) { return platform::fromAnsi(b); });
-    const auto edit = removeIniKey(decoded.text, entry->section, entry->key);
+    const auto edit = removeIniKey(content->text, entry->section, entry->key);
     if (!edit.keyFound) {
       ctx.log.add(L"INI value already gone", item);
       continue;
     }
-    if (!platform::writeFileBytes(file, encodeAs(decoded.kind, edit.text))) {
+    if (!platform::writeTextFile(file, {edit.text, content->kind})) {
       ctx.log.failure(L"Error editing INI file", item);
       continue;
     }
