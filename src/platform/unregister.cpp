@@ -4,9 +4,13 @@
 
 #include <oleauto.h>
 
+// In oleaut32 since Windows Vista SP1, but missing from the MinGW headers.
+extern "C" DECLSPEC_IMPORT HRESULT WINAPI UnRegisterTypeLibForUser(REFGUID libId, WORD majorVersion,
+                                                                  WORD minorVersion, LCID lcid, SYSKIND syskind);
+
 namespace qx::platform {
 
-HRESULT unregisterTypeLibrary(std::wstring_view path) {
+HRESULT unregisterTypeLibrary(std::wstring_view path, bool forUser) {
   const std::wstring p(path);
   ITypeLib* library = nullptr;
   HRESULT hr = LoadTypeLibEx(p.c_str(), REGKIND_NONE, &library);
@@ -14,8 +18,9 @@ HRESULT unregisterTypeLibrary(std::wstring_view path) {
   TLIBATTR* attributes = nullptr;
   hr = library->GetLibAttr(&attributes);
   if (SUCCEEDED(hr)) {
-    hr = UnRegisterTypeLib(attributes->guid, attributes->wMajorVerNum, attributes->wMinorVerNum, attributes->lcid,
-                           attributes->syskind);
+    const auto unregister = forUser ? &UnRegisterTypeLibForUser : &UnRegisterTypeLib;
+    hr = unregister(attributes->guid, attributes->wMajorVerNum, attributes->wMinorVerNum, attributes->lcid,
+                    attributes->syskind);
     library->ReleaseTLibAttr(attributes);
   }
   library->Release();

@@ -8,9 +8,10 @@
 namespace qx::platform {
 
 // Unregisters the type library stored in a file (loaded without registering
-// it, then UnRegisterTypeLib with its own identity). The HRESULT of the step
+// it, then UnRegisterTypeLib with its own identity; UnRegisterTypeLibForUser
+// for one registered in the current user's classes). The HRESULT of the step
 // that failed, or S_OK.
-HRESULT unregisterTypeLibrary(std::wstring_view path);
+HRESULT unregisterTypeLibrary(std::wstring_view path, bool forUser);
 
 // Removes a font resource added with AddFontResourceW and, when one was
 // removed, tells every top-level window that the fonts changed. False when no

@@ -1,6 +1,7 @@
 // Install a real product silently, remove it with its own uninstaller, and
 // find the machine as it was before: files, folders, both registry views,
-// INI values, environment variables and the list of installed programs.
+// INI values, environment variables, a file association and the list of
+// installed programs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,6 +44,7 @@ struct RemovalTest : ::testing::Test {
       regDeleteTree(HKEY_LOCAL_MACHINE, uninstallKey(guid), view);
     }
     regDeleteTree(HKEY_CURRENT_USER, base, k32);
+    for (const auto& key : {extKey, progIdKey}) regDeleteTree(HKEY_LOCAL_MACHINE, key, k32);
     for (const auto& name : {created, existing})
       regDeleteValue(HKEY_CURRENT_USER, L"Environment", name);
   }
@@ -57,6 +59,10 @@ struct RemovalTest : ::testing::Test {
   std::wstring base = L"Software\\QX Tests\\" + guid;
   std::wstring created = L"QX_E2E_NEW_" + tag;
   std::wstring existing = L"QX_E2E_OLD_" + tag;
+  // An all-users installation associates below HKEY_LOCAL_MACHINE, in the 32-bit view.
+  std::wstring extension = L".qx" + tag;
+  std::wstring extKey = L"SOFTWARE\\Classes\\" + extension;
+  std::wstring progIdKey = L"SOFTWARE\\Classes\\QxRemoval.File" + tag;
   TestProject project;
   SetupRunner runner;
 };
@@ -83,7 +89,10 @@ TEST_F(RemovalTest, UninstallLeavesTheMachineAsItWasBefore) {
       L"1=<InstallDir>\\conf\\app.ini*?Main*?Mode*?fast*?Yes*?Yes*?No\n"
       L"[Environments]\n"
       L"n=" + created + L"*?<InstallDir>*?OVERWRITE*?Yes*?USER\n"
-      L"o=" + existing + L"*?after*?OVERWRITE*?Yes*?USER\n");
+      L"o=" + existing + L"*?after*?OVERWRITE*?Yes*?USER\n"
+      L"[Extensions]\n"
+      L"0=" + extension + L"*?<InstallDir>\\bin\\tool.txt*?Removal test file*?QxRemoval.File" + tag +
+      L"*?text/plain*?*?*?0\n");
   project.file(L"payload\\bin\\tool.txt", "tool");
   project.file(L"payload\\readme.txt", "readme");
 
@@ -99,6 +108,9 @@ TEST_F(RemovalTest, UninstallLeavesTheMachineAsItWasBefore) {
   ASSERT_EQ(regString(HKEY_CURRENT_USER, L"Environment", existing, 0), L"after");
   ASSERT_NE(readFile(settingsIni)->find("Path="), std::string::npos);
   ASSERT_TRUE(fileExists(dir + L"\\conf\\app.ini"));
+  ASSERT_EQ(regString(HKEY_LOCAL_MACHINE, extKey, L"", k32), L"QxRemoval.File" + tag);
+  ASSERT_EQ(regString(HKEY_LOCAL_MACHINE, progIdKey + L"\\shell\\open\\command", L"", k32),
+            L"\"" + dir + L"\\bin\\tool.txt\" \"%1\"");
   ASSERT_NE(runAndCapture(L"uninstaller.exe --list").output.find("Removal Test"), std::string::npos);
 
   // Removed.
@@ -116,6 +128,8 @@ TEST_F(RemovalTest, UninstallLeavesTheMachineAsItWasBefore) {
   EXPECT_EQ(regString(HKEY_CURRENT_USER, L"Environment", existing, 0), L"before");
   EXPECT_EQ(readFile(settingsIni)->find("Path="), std::string::npos);
   EXPECT_NE(readFile(settingsIni)->find("Owner=user"), std::string::npos);
+  EXPECT_FALSE(regKeyExists(HKEY_LOCAL_MACHINE, extKey, k32));
+  EXPECT_FALSE(regKeyExists(HKEY_LOCAL_MACHINE, progIdKey, k32));
   EXPECT_FALSE(regKeyExists(HKEY_LOCAL_MACHINE, uninstallKey(guid), k32));
   EXPECT_EQ(runAndCapture(L"uninstaller.exe --list").output.find("Removal Test"), std::string::npos);
 }

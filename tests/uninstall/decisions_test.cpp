@@ -1,6 +1,6 @@
 // The pure decisions of the uninstaller: its command line, what a run does
 // for each switch and data file option, elevation, texts, the data file's
-// reading and the protected-folder rule.
+// reading, the protected-folder rule and how registrations are taken back.
 #include <gtest/gtest.h>
 
 #include "core/text.h"
@@ -10,6 +10,7 @@
 #include "uninstall/data_file.h"
 #include "uninstall/invocation.h"
 #include "uninstall/protected_folders.h"
+#include "uninstall/registrations_removal.h"
 #include "uninstall/texts.h"
 
 namespace qx::uninstall {
@@ -146,6 +147,33 @@ TEST(DataFile, StatusOfFilesThatListNothing) {
   EXPECT_EQ(sectionValues(data.doc, L"Folders"), std::vector<std::wstring>{L"C:\\x"});
   EXPECT_EQ(dataFilePathFor(L"C:\\P.x\\Uninstall.exe"), L"C:\\P.x\\Uninstall.ini");
   EXPECT_EQ(dataFilePathFor(L"C:\\P.x\\unins"), L"C:\\P.x\\unins.ini");
+}
+
+TEST(Registrations, TypeLibrariesOfAUserWithoutRightsAreTheUsersOwn) {
+  // As the setup writes [General]; the last rows are files of another writer.
+  const std::pair<const char*, bool> cases[] = {
+      {"CurrentUser=1\r\nAllUsers=0\r\nAdmin=0", true},
+      {"CurrentUser=1\r\nAllUsers=0\r\nAdmin=1", false},
+      {"CurrentUser=0\r\nAllUsers=1\r\nAdmin=1", false},
+      {"CurrentUser=0\r\nAllUsers=1\r\nAdmin=0", false},
+      {"CurrentUser=0\r\nAdmin=0", false},
+      {"CurrentUser=1", true},
+      {"", true},
+  };
+  for (const auto& [general, perUser] : cases) {
+    SCOPED_TRACE(general);
+    const auto data = parseDataFile(L"x", std::string("[General]\r\n") + general + "\r\n[TypeLibrary]\r\n0=C:\\a.tlb\r\n");
+    EXPECT_EQ(typeLibrariesPerUser(readGeneral(data.doc)), perUser);
+  }
+}
+
+TEST(Registrations, Regsvr32OfThePackagesBitness) {
+  const std::wstring system = L"C:\\Windows\\system32";
+  const std::optional<std::wstring> wow = L"C:\\Windows\\SysWOW64";
+  EXPECT_EQ(regsvr32Path(false, system, wow), L"C:\\Windows\\SysWOW64\\regsvr32.exe");
+  EXPECT_EQ(regsvr32Path(true, system, wow), L"C:\\Windows\\system32\\regsvr32.exe");
+  // 32-bit Windows has no SysWOW64.
+  EXPECT_EQ(regsvr32Path(false, system, std::nullopt), L"C:\\Windows\\system32\\regsvr32.exe");
 }
 
 TEST(ProtectedFolders, RootsListedFoldersAndWhatHoldsThem) {

@@ -116,6 +116,54 @@ TEST(RegistryEntries, SharedKeysAreNeverDeletedWithTheirContent) {
   }
 }
 
+TEST(RegistryEntries, FileTypeKeysAreExtensionsAndProgramIdentifiersDirectlyBelowAClassesRoot) {
+  struct Case {
+    const wchar_t* value;
+    const wchar_t* classes;  // nullptr: no file type's key
+    const wchar_t* name;
+    bool extension;
+  };
+  const Case cases[] = {
+      // As the setup records an association.
+      {L"3HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\.xyz", L"SOFTWARE\\Classes", L".xyz", true},
+      {L"3HKEY_CURRENT_USER\\SOFTWARE\\Classes\\Maker.Document.2", L"SOFTWARE\\Classes", L"Maker.Document.2", false},
+      {L"3HKEY_CLASSES_ROOT\\xyzfile", L"", L"xyzfile", false},
+      {L"6HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\Classes\\.xyz", L"Software\\Wow6432Node\\Classes", L".xyz",
+       true},
+      {L"6HKEY_USERS\\S-1-5-21-1\\Software\\Classes\\.xyz", L"S-1-5-21-1\\Software\\Classes", L".xyz", true},
+      // The classes every type hangs off, whatever the root.
+      {L"3HKEY_CLASSES_ROOT\\CLSID", nullptr, nullptr, false},
+      {L"3HKEY_CLASSES_ROOT\\*", nullptr, nullptr, false},
+      {L"3HKEY_CLASSES_ROOT\\.", nullptr, nullptr, false},
+      {L"3HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\TypeLib", nullptr, nullptr, false},
+      {L"3HKEY_CURRENT_USER\\Software\\Classes\\directory", nullptr, nullptr, false},
+      {L"3HKEY_CURRENT_USER\\Software\\Classes\\Unknown", nullptr, nullptr, false},
+      {L"3HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes", nullptr, nullptr, false},
+      // Deeper keys belong to a type but are not one.
+      {L"3HKEY_CLASSES_ROOT\\CLSID\\{0000-1111}", nullptr, nullptr, false},
+      {L"3HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\.xyz\\OpenWithProgIds", nullptr, nullptr, false},
+      {L"3HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\xyzfile\\shell", nullptr, nullptr, false},
+      // No classes root.
+      {L"3HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\.xyz", nullptr, nullptr, false},
+      {L"3HKEY_LOCAL_MACHINE\\Classes\\.xyz", nullptr, nullptr, false},
+      {L"6HKEY_USERS\\.xyz", nullptr, nullptr, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(text::toUtf8(c.value));
+    const auto key = parseRegistryKey(c.value, false);
+    ASSERT_TRUE(key);
+    const auto type = fileTypeKey(*key);
+    ASSERT_EQ(type.has_value(), c.classes != nullptr);
+    if (!type) continue;
+    EXPECT_EQ(type->classes, c.classes);
+    EXPECT_EQ(type->name, c.name);
+    EXPECT_EQ(type->extension, c.extension);
+    // A file type's key is never a shared one, so it may go with its content.
+    EXPECT_FALSE(isSharedRegistryKey(*key));
+    EXPECT_EQ(classKey(*key, *type, type->name).path, key->path);
+  }
+}
+
 TEST(OtherEntries, IniValueHasExactlyThreeFields) {
   auto e = parseIniValue(L"C:\\App\\app.ini*?Options*?Color");
   ASSERT_TRUE(e);

@@ -71,6 +71,7 @@ GeneralOptions readGeneral(const IniDocument& doc) {
   g.installDir = str(L"InstallDir");
   g.mainExe = str(L"MainExe");
   g.admin = flag(L"Admin");
+  g.allUsers = doc.readBool(section::kGeneral, L"AllUsers", !doc.readBool(section::kGeneral, L"CurrentUser", true));
   g.x64 = flag(L"x64");
   g.silentMode = flag(L"SilentMode");
   g.uninstallFull = flag(L"UninstallFull");

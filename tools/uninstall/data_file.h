@@ -69,6 +69,8 @@ struct GeneralOptions {
   std::wstring installDir;
   std::wstring mainExe;
   bool admin = false;
+  // AllUsers; when the file lacks it, the opposite of CurrentUser.
+  bool allUsers = false;
   bool x64 = false;
   bool silentMode = false;
   bool uninstallFull = false;

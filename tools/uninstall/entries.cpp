@@ -52,12 +52,17 @@ std::wstring join(const std::vector<std::wstring>& parts, size_t from) {
   return out;
 }
 
-// Relative to HKEY_CLASSES_ROOT: keys that every file type and COM class hangs off.
-constexpr std::array<std::wstring_view, 14> kSharedClassKeys = {
-    L"CLSID",        L"Interface", L"TypeLib",    L"AppID",       L"*",
-    L"Directory",    L"Folder",    L"Drive",      L"AllFilesystemObjects",
-    L"SystemFileAssociations",     L"Applications", L"MIME",     L"Installer",
-    L"WOW6432Node"};
+// Relative to HKEY_CLASSES_ROOT: keys that every file type and COM class
+// hangs off, and the shell's own classes. Everything else at that level is a
+// file extension or a program identifier.
+constexpr std::wstring_view kSharedClassKeys[] = {
+    L"CLSID",        L"Interface",  L"TypeLib",      L"AppID",        L"*",
+    L"Directory",    L"Folder",     L"Drive",        L"AllFilesystemObjects",
+    L"SystemFileAssociations",      L"Applications", L"MIME",         L"Installer",
+    L"WOW6432Node",  L"Unknown",    L"Component Categories",          L"Record",
+    L"Licenses",     L"Local Settings",              L"Protocols",    L"PackagedCom",
+    L"Extensions",   L"DesktopBackground",           L"Network",      L"Printers",
+    L"DirectShow",   L"MediaType",  L"Media Type"};
 
 // Relative to HKEY_LOCAL_MACHINE or a user's hive.
 constexpr std::array<std::wstring_view, 17> kSharedKeys = {
@@ -86,6 +91,16 @@ bool isSharedClassKey(const std::vector<std::wstring>& parts, size_t from) {
   for (auto k : kSharedClassKeys)
     if (text::equalsNoCase(parts[from], k)) return true;
   return false;
+}
+
+// Where the levels below "Software\Classes" (or "Software\Wow6432Node\Classes")
+// start when the path from `at` leads there; 0 otherwise.
+size_t classesBelowSoftware(const std::vector<std::wstring>& parts, size_t at) {
+  if (parts.size() < at + 2 || !text::equalsNoCase(parts[at], L"Software")) return 0;
+  size_t i = at + 1;
+  if (text::equalsNoCase(parts[i], L"Wow6432Node")) ++i;
+  if (parts.size() <= i || !text::equalsNoCase(parts[i], L"Classes")) return 0;
+  return i + 1 - at;
 }
 
 bool isSharedHiveKey(const std::vector<std::wstring>& parts) {
@@ -182,6 +197,31 @@ bool isSharedRegistryKey(const RegistryKeyEntry& key) {
     case RegRoot::LocalMachine: return isSharedHiveKey(parts);
   }
   return true;
+}
+
+std::optional<FileTypeKey> fileTypeKey(const RegistryKeyEntry& key) {
+  auto parts = levels(key.path);
+  size_t from = 0;  // the first level below the classes root
+  if (key.root == RegRoot::Users) {
+    // Software\Classes below a user's hive.
+    const size_t below = classesBelowSoftware(parts, 1);
+    if (below == 0) return std::nullopt;
+    from = 1 + below;
+  } else if (key.root != RegRoot::ClassesRoot) {
+    from = classesBelowSoftware(parts, 0);
+    if (from == 0) return std::nullopt;
+  }
+  if (parts.size() != from + 1 || isSharedClassKey(parts, from)) return std::nullopt;
+  const std::wstring name = parts[from];
+  if (name == L".") return std::nullopt;
+  parts.pop_back();
+  return FileTypeKey{join(parts, 0), name, name.front() == L'.'};
+}
+
+RegistryKeyEntry classKey(const RegistryKeyEntry& typeKey, const FileTypeKey& type, std::wstring_view name) {
+  RegistryKeyEntry k = typeKey;
+  k.path = type.classes.empty() ? std::wstring(name) : type.classes + L"\\" + std::wstring(name);
+  return k;
 }
 
 std::optional<IniValueEntry> parseIniValue(std::wstring_view value) {

@@ -46,9 +46,8 @@ bool isSharedRegistryKey(const RegistryKeyEntry& key);
 // A file type's own key: a file extension (".xyz") or a program identifier,
 // directly below a classes root (HKEY_CLASSES_ROOT; Software\Classes, also
 // the 32-bit one below Wow6432Node, of HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER
-// or a user's hive; a user's "<sid>_Classes" hive), and not one of the shared
-// class keys (CLSID, Interface, TypeLib, "*", AppID, Directory, ...). A
-// recorded one was made by the installation and holds nothing but the type.
+// or a user's hive), and not one of the shared class keys (CLSID, Interface,
+// TypeLib, "*", AppID, Directory, ...).
 struct FileTypeKey {
   std::wstring classes;  // the classes root's path ("" for HKEY_CLASSES_ROOT itself)
   std::wstring name;     // ".xyz" or the program identifier

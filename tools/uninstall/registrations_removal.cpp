@@ -62,8 +62,17 @@ void screenSaver(const RemovalContext& ctx, const std::wstring& path) {
 
 }  // namespace
 
+bool typeLibrariesPerUser(const GeneralOptions& general) { return !general.allUsers && !general.admin; }
+
+std::wstring regsvr32Path(bool x64Package, const std::wstring& systemFolder,
+                          const std::optional<std::wstring>& wow64Folder) {
+  const std::wstring& folder = !x64Package && wow64Folder ? *wow64Folder : systemFolder;
+  return folder + L"\\regsvr32.exe";
+}
+
 void unregisterItems(const RemovalContext& ctx, RemovalState& state) {
-  const std::wstring regsvr32 = platform::systemFolder() + L"\\regsvr32.exe";
+  const std::wstring regsvr32 =
+      regsvr32Path(ctx.general.x64, platform::systemFolder(), platform::systemWow64Folder());
   eachEntry(ctx, section::kActiveX, [&](const std::wstring&, const std::wstring& path) {
     if (!platform::fileExists(path)) {
       ctx.log.failure(L"ActiveX file not found", path);
@@ -84,7 +93,7 @@ void unregisterItems(const RemovalContext& ctx, RemovalState& state) {
       ctx.log.failure(L"TypeLibrary file not found", path);
       return;
     }
-    const HRESULT hr = platform::unregisterTypeLibrary(path);
+    const HRESULT hr = platform::unregisterTypeLibrary(path, typeLibrariesPerUser(ctx.general));
     if (SUCCEEDED(hr)) ctx.log.add(L"Unregistered Type Library", path);
     else if (hr == TYPE_E_LIBNOTREGISTERED || hr == TYPE_E_REGISTRYACCESS) ctx.log.add(L"Type Library not registered", path);
     else ctx.log.failure(L"Error unregistering Type Library", path, platform::systemErrorText(static_cast<DWORD>(hr)));
