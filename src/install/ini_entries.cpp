@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "install/item_failure.h"
 #include "install/items.h"
+#include "install/folders.h"
 #include "install/uninstall_data.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -32,31 +33,14 @@ void reportFailure(Session& s, const std::wstring& file, const std::wstring& sho
   s.lastFailedIniFile = file;
 }
 
-// Where the folder walk starts: after "X:\" (a drive root is never created) or
-// after the server name of a UNC path, whose empty first levels cannot be.
-size_t folderWalkStart(std::wstring_view path) {
-  if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') return 3;
-  if (path.starts_with(L"\\\\")) {
-    const size_t serverEnd = path.find(L'\\', 2);
-    return serverEnd == std::wstring_view::npos ? path.size() : serverEnd + 1;
-  }
-  return 0;
-}
-
 // Creates the missing folders above the file, parents first, recording each.
 // False, reported, when one cannot be created.
 bool createFolders(Session& s, const std::wstring& file, bool record) {
-  for (size_t at = file.find(L'\\', folderWalkStart(file)); at != std::wstring::npos; at = file.find(L'\\', at + 1)) {
-    const std::wstring folder = file.substr(0, at);
-    if (folder.empty() || platform::folderExists(folder)) continue;
-    if (!platform::createFolder(folder, true)) {
-      s.log.add(L"Error creating directory: " + folder);
-      reportFailure(s, file, file);
-      return false;
-    }
-    if (record) recordUninstallItem(s, uninstall_section::kFolders, folder);
-  }
-  return true;
+  const auto failed = createMissingFolders(s, file, record);
+  if (!failed) return true;
+  s.log.add(L"Error creating directory: " + *failed);
+  reportFailure(s, file, file);
+  return false;
 }
 
 }  // namespace

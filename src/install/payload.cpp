@@ -11,6 +11,7 @@
 #include "core/list_entry.h"
 #include "core/text.h"
 #include "install/installation.h"
+#include "install/folders.h"
 #include "install/uninstall_data.h"
 #include "package/finish.h"
 #include "platform/choice_box.h"
@@ -301,12 +302,7 @@ class FilePhase {
   // root or the share of a network path. False when the entry is to be
   // skipped after a failure the user chose to pass over.
   bool createFolders(const std::wstring& destination, const std::wstring& rawEntry, bool removal) {
-    size_t start = 3;
-    if (destination.starts_with(L"\\\\")) {
-      const size_t serverEnd = destination.find(L'\\', 2);
-      start = serverEnd == std::wstring::npos ? destination.size() : serverEnd + 1;
-    }
-    for (size_t at = destination.find(L'\\', start); at != std::wstring::npos; at = destination.find(L'\\', at + 1)) {
+    for (size_t at = destination.find(L'\\', folderWalkStart(destination)); at != std::wstring::npos; at = destination.find(L'\\', at + 1)) {
       const std::wstring folder = destination.substr(0, at);
       const std::wstring key = text::toUpper(folder);
       if (knownFolders_.contains(key)) continue;

@@ -10,6 +10,8 @@
 #include "core/text.h"
 #include "install/items.h"
 #include "install/payload.h"
+#include "install/folders.h"
+#include "install/item_failure.h"
 #include "install/uninstall_data.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -32,12 +34,7 @@ constexpr std::array<std::pair<std::wstring_view, std::wstring_view>, 4> kScopeF
 }};
 
 void reportFailure(Session& s, std::wstring_view logText, int message, const std::wstring& object) {
-  s.log.add(std::wstring(logText) + object);
-  if (!s.silent)
-    platform::showMessage(static_cast<HWND>(s.view->ownerWindow()),
-                          formatAndExpand(s, languageText(s, L"Messages", message), object), L"Setup",
-                          MB_OK | MB_ICONERROR);
-  s.completedWithError = true;
+  reportItemFailure(s, std::wstring(logText) + object, formatAndExpand(s, languageText(s, L"Messages", message), object));
 }
 
 // The whole entry is tested, so a desktop shortcut whose target lies in the
@@ -79,30 +76,13 @@ int showCommand(std::wstring_view window) {
   return platform::kShowNormal;
 }
 
-// Where the folder walk starts: after "X:\" (a drive root is never created) or
-// after the server name of a UNC path.
-size_t folderWalkStart(std::wstring_view path) {
-  if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') return 3;
-  if (path.starts_with(L"\\\\")) {
-    const size_t serverEnd = path.find(L'\\', 2);
-    return serverEnd == std::wstring_view::npos ? path.size() : serverEnd + 1;
-  }
-  return 0;
-}
-
 // Creates the missing folders above `file`, recording each one it creates
 // (parents before children). False, reported, when one cannot be created.
 bool createFolders(Session& s, const std::wstring& file) {
-  for (size_t at = file.find(L'\\', folderWalkStart(file)); at != std::wstring::npos; at = file.find(L'\\', at + 1)) {
-    const std::wstring folder = file.substr(0, at);
-    if (folder.empty() || platform::folderExists(folder)) continue;
-    if (!platform::createFolder(folder)) {
-      reportFailure(s, L"Error creating directory: ", 13, folder);
-      return false;
-    }
-    recordUninstallItem(s, uninstall_section::kFolders, folder);
-  }
-  return true;
+  const auto failed = createMissingFolders(s, file, true);
+  if (!failed) return true;
+  reportFailure(s, L"Error creating directory: ", 13, *failed);
+  return false;
 }
 
 void runAsAdministrator(Session& s, const std::wstring& file, const std::wstring& target) {

@@ -7,26 +7,10 @@
 
 #include "app/session.h"
 #include "core/ini.h"
+#include "core/uninstall_sections.h"
 
 namespace qx {
 
-// Section names of the items the installation created.
-namespace uninstall_section {
-inline constexpr std::wstring_view kFiles = L"Files";
-inline constexpr std::wstring_view kFolders = L"Folders";
-inline constexpr std::wstring_view kRegistryKeys = L"RegistryKeys";
-inline constexpr std::wstring_view kRegistryValues = L"RegistryValues";
-inline constexpr std::wstring_view kIniValues = L"INIValues";
-inline constexpr std::wstring_view kEnvironment = L"Environment";
-inline constexpr std::wstring_view kFonts = L"Fonts";
-inline constexpr std::wstring_view kActiveX = L"ActiveX";
-inline constexpr std::wstring_view kAssemblies = L".NET-Assembly";
-inline constexpr std::wstring_view kTypeLibraries = L"TypeLibrary";
-inline constexpr std::wstring_view kScreenSavers = L"ScreenSaver";
-inline constexpr std::wstring_view kExecAtUninstallStart = L"ExecAtUninstallStart";
-inline constexpr std::wstring_view kExecBeforeUninstall = L"ExecBeforeUninstall";
-inline constexpr std::wstring_view kExecAfterUninstall = L"ExecAfterUninstall";
-}  // namespace uninstall_section
 
 class UninstallData {
  public:
