@@ -59,13 +59,17 @@ def run_gtest(cmd, xml_path, program, tally, env=None, timeout=1800, gtest_filte
     if gtest_filter:
         cmd = cmd + ["--gtest_filter=" + gtest_filter]
     print("== %s" % program, flush=True)
-    try:
-        proc = subprocess.run(cmd, env=env, timeout=timeout, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        output = proc.stdout.decode("utf-8", "replace")
-        code = proc.returncode
-    except subprocess.TimeoutExpired as e:
-        output = (e.stdout or b"").decode("utf-8", "replace")
-        code = "timeout after %ss" % timeout
+    # Output goes to a file, not a pipe: a process the program starts (Wine
+    # starts its desktop process on demand) inherits the handle and may
+    # outlive the program, and a pipe would then never reach its end.
+    with tempfile.TemporaryFile() as out:
+        try:
+            proc = subprocess.run(cmd, env=env, timeout=timeout, stdout=out, stderr=subprocess.STDOUT)
+            code = proc.returncode
+        except subprocess.TimeoutExpired:
+            code = "timeout after %ss" % timeout
+        out.seek(0)
+        output = out.read().decode("utf-8", "replace")
     # Show the failing parts of the output only.
     lines = output.splitlines()
     shown = [l for l in lines if "[  FAILED" in l or l.endswith(": Failure") or ": error" in l or "ERROR:" in l][:60]

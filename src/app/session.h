@@ -3,6 +3,7 @@
 // part of it it needs) as a parameter; there are no hidden globals.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,12 @@ struct Session {
   bool cancelRequested = false;  // the user asked to cancel the installation
   bool haltRequested = false;    // a command asked the whole setup to stop
   bool stopRequested = false;    // a command asked the current wizard stage to stop
+  // File-system redirection of the setup's thread, while it is switched off:
+  // the state to restore. One value for the whole run, shared by the
+  // preparation step, the command stages, the installation run and the
+  // WOW64OFF/WOW64ON commands, so that whichever restores it undoes the
+  // switch made by any of them. Empty while redirection is as it was.
+  std::optional<void*> fsRedirection;
   std::wstring uninstallFileName = L"Uninstall.exe";
   std::wstring lastExitCode = L"-1";  // exit code of the last program waited for, as text
   std::wstring extraValue;            // <EXTRAVAR>

@@ -1,6 +1,5 @@
 #pragma once
-// State of one installation run that its steps share: the data archive copy
-// and whether file-system redirection was switched off.
+// State of one installation run that its steps share: the data archive copy.
 #include <optional>
 
 #include "core/zip.h"
@@ -11,8 +10,6 @@ namespace qx {
 struct InstallRun {
   std::optional<platform::FileReader> dataFile;  // qxdatafile.zip
   std::optional<ZipReader> archive;
-  void* redirection = nullptr;  // the value to restore, when redirection was switched off
-  bool redirectionOff = false;
 
   void closeArchive() {
     archive.reset();

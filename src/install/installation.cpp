@@ -2,6 +2,7 @@
 
 #include "app/exits.h"
 #include "commands/command_list.h"
+#include "commands/fs_redirection.h"
 #include "commands/launch.h"
 #include "core/text.h"
 #include "install/install_run.h"
@@ -93,11 +94,6 @@ void extractExternalData(Session& s) {
   }
 }
 
-void restoreRedirection(InstallRun& run) {
-  if (run.redirectionOff) platform::revertFsRedirection(run.redirection);
-  run.redirectionOff = false;
-}
-
 void registerMainExecutable(Session& s) {
   if (s.mainExecutable.empty() || !platform::fileExists(s.mainExecutable)) return;
   const std::wstring exeName = platform::fileName(s.mainExecutable);
@@ -153,7 +149,7 @@ void runInstallation(Session& s) {
   // 3-10. The payload.
   setTask(s, 13);
   platform::pumpingSleep(500);
-  if (s.package64) run->redirectionOff = platform::disableFsRedirection(run->redirection);
+  if (s.package64) switchFsRedirectionOff(s);
   copyAndOpenDataArchive(s, *run);
   extractPayload(s, *run);
 
@@ -223,7 +219,7 @@ void runInstallation(Session& s) {
       runCommandEntry(s, stage::kAfterInstallation, e);
       if (s.haltRequested) {
         s.completedWithError = true;
-        restoreRedirection(*run);
+        if (s.package64) restoreFsRedirection(s);
         abortInstallation(s, false);
       }
       runCommandEntry(s, stage::kUninstallRecords, e);
@@ -234,7 +230,7 @@ void runInstallation(Session& s) {
 
   // 17. The main executable.
   registerMainExecutable(s);
-  restoreRedirection(*run);
+  if (s.package64) restoreFsRedirection(s);
 
   // 18-19. Registration for removal, and the uninstall data beside the product.
   s.view->setProgress(100);

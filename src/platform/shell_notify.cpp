@@ -14,6 +14,10 @@ void broadcastEnvironmentChange() {
                       SMTO_ABORTIFHUNG, 5000, &result);
 }
 
+void notifyFontsChanged() { PostMessageW(HWND_BROADCAST, WM_FONTCHANGE, 0, 0); }
+
+void reloadDesktopWallpaper() { SystemParametersInfoW(SPI_SETDESKWALLPAPER, 0, nullptr, SPIF_SENDCHANGE); }
+
 void beep() { MessageBeep(MB_OK); }
 
 namespace {

@@ -8,6 +8,10 @@ namespace qx::platform {
 void notifyAssociationsChanged();
 // WM_SETTINGCHANGE "Environment" to every top-level window (5 s, abort if hung).
 void broadcastEnvironmentChange();
+// WM_FONTCHANGE posted to every top-level window.
+void notifyFontsChanged();
+// Has the desktop picture reloaded from the user's settings (SPI_SETDESKWALLPAPER).
+void reloadDesktopWallpaper();
 // Plays the default system sound.
 void beep();
 

@@ -2,6 +2,7 @@
 
 #include "app/exits.h"
 #include "commands/command_list.h"
+#include "commands/fs_redirection.h"
 #include "commands/launch.h"
 #include "core/encoding.h"
 #include "core/placeholders.h"
@@ -12,7 +13,6 @@
 #include "platform/file_dialogs.h"
 #include "platform/files.h"
 #include "platform/registry.h"
-#include "platform/shell_notify.h"
 #include "script/file_versions.h"
 #include "script/language.h"
 #include "script/placeholders_engine.h"
@@ -271,8 +271,7 @@ void prepareInstallation(Session& s) {
   }
 
   s.view->setBusyCursor(true);
-  void* redirection = nullptr;
-  const bool redirected = s.package64 && s.windows.is64 && platform::disableFsRedirection(redirection);
+  if (s.package64 && s.windows.is64) switchFsRedirectionOff(s);
   if (!s.commandLine.has(L"/N")) checkPrerequisites(s);
   if (!s.silent) s.view->setWaitVisible(false);
 
@@ -293,11 +292,13 @@ void prepareInstallation(Session& s) {
   }
 
   if (s.script.sectionExists(L"Commands")) {
-    s.haltRequested = false;
     const size_t count = s.script.keyCount(L"Commands");
     for (size_t i = 0; i < count; ++i) {
       runCommandEntry(s, stage::kBeforeInstallation, s.script.readString(L"Commands", text::fromUInt(i)));
-      if (s.haltRequested) exitSetup(s, exitcode::kFailed);
+      if (s.haltRequested) {
+        if (s.package64) restoreFsRedirection(s);
+        exitSetup(s, exitcode::kFailed);
+      }
     }
   }
 
@@ -305,7 +306,7 @@ void prepareInstallation(Session& s) {
   s.view->setNextEnabled(true);
   s.view->setBusyCursor(false);
   platform::pumpMessages();
-  if (redirected) platform::revertFsRedirection(redirection);
+  if (s.package64) restoreFsRedirection(s);
 }
 
 }  // namespace qx

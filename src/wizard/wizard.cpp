@@ -5,6 +5,7 @@
 
 #include "app/exits.h"
 #include "app/startup.h"
+#include "commands/command_list.h"
 #include "commands/launch.h"
 #include "core/text.h"
 #include "package/finish.h"
@@ -438,8 +439,14 @@ void Wizard::nextClicked() {
         applyLanguageEverywhere(s_);
       }
       break;
+    case 5:
+      // /SUI takes the page as it stands: no checks, no commands.
+      if (s_.commandLine.has(L"/SUI")) break;
+      if (!leaveAfterCommandStage(stage::kUserInformation)) return;
+      break;
     case 6:
       s_.choices.installDir = window_.text(id::EInstallDir);
+      if (!leaveAfterCommandStage(stage::kFolderSelect)) return;
       break;
     case 10:
       PostMessageW(window_.hwnd(), WM_CLOSE, 0, 0);
@@ -448,6 +455,19 @@ void Wizard::nextClicked() {
       break;
   }
   if (s_.currentPage < 9) showPage(s_.currentPage + 1, true);
+}
+
+bool Wizard::leaveAfterCommandStage(int stageCode) {
+  switch (runWizardCommandStage(s_, stageCode)) {
+    case StageOutcome::Completed:
+      return true;
+    case StageOutcome::Stopped:
+      // The command has said why, if it wanted to; the user corrects the page.
+      return false;
+    case StageOutcome::Halted:
+      exitSetup(s_, exitcode::kRolledBack);
+  }
+  return false;
 }
 
 void Wizard::backClicked() { showPage(s_.currentPage - 1, false); }

@@ -19,6 +19,8 @@ class Wizard {
 
   void showPage(int page, bool forward);
   void nextClicked();
+  // Runs the command stage of the page being left; false to stay on the page.
+  bool leaveAfterCommandStage(int stageCode);
   void backClicked();
   // True when the window may close.
   bool closeQuery();

@@ -100,5 +100,42 @@ TEST_F(WizardFlow, UnexpectedStartUpFailureEndsWithOne) {
   EXPECT_EQ(lines.back(), L"CompletedWithError=1");
 }
 
+TEST_F(WizardFlow, FolderStageCommandsKeepThePageOrEndTheSetup) {
+  const std::wstring stage = L"*?Hide*?At Folder Select dialog*?No*?Any*?No\n";
+  project.script(L"[Setup]\nAppName=Flow\nAppVersion=3.1\nWindows 10=1\nGUID=" + uniqueGuid() +
+                 L"\nDialogDestinationFolder=1\nDialogReady=1\n[Commands]\n"
+                 L"0=IF <InstallDir>=C:\\stop*?STOP(Please choose another folder)" + stage +
+                 L"1=IF <InstallDir>=C:\\halt*?HALT(Setup ends here)" + stage);
+  const std::wstring p = project.build();
+  RunningSetup setup = runner.start(p, L"");
+  UiDriver ui(setup.processId());
+  auto w = ui.waitForWindow(L"TForm1", 30000);
+  ASSERT_TRUE(w.has_value());
+  ASSERT_TRUE(waitForText(ui, w->hwnd, wid::BtnNext, L"Next >"));
+  ASSERT_TRUE(UiDriver::isVisible(w->hwnd, wid::EInstallDir));
+
+  // A stop: the command's message, then the same page again.
+  ASSERT_TRUE(UiDriver::setText(w->hwnd, wid::EInstallDir, L"C:\\stop"));
+  ui.click(w->hwnd, wid::BtnNext);
+  auto box = ui.waitForMessageBox(20000);
+  ASSERT_TRUE(box.has_value());
+  EXPECT_EQ(box->message, L"Please choose another folder");
+  ui.click(box->hwnd, IDOK);
+  Sleep(300);
+  EXPECT_TRUE(UiDriver::isVisible(w->hwnd, wid::EInstallDir));
+  EXPECT_EQ(UiDriver::textOf(w->hwnd, wid::BtnNext), L"Next >");
+
+  // A halt ends the setup as cancelled, nothing installed.
+  ASSERT_TRUE(UiDriver::setText(w->hwnd, wid::EInstallDir, L"C:\\halt"));
+  ui.click(w->hwnd, wid::BtnNext);
+  box = ui.waitForMessageBox(20000);
+  ASSERT_TRUE(box.has_value());
+  EXPECT_EQ(box->message, L"Setup ends here");
+  ui.click(box->hwnd, IDOK);
+  EXPECT_EQ(setup.wait(30000).exitCode, 9u);
+  EXPECT_FALSE(folderExists(L"C:\\halt"));
+  EXPECT_TRUE(runner.leftoverTempFolders().empty());
+}
+
 }  // namespace
 }  // namespace qx::test

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/system_files.h"
 #include "platform/files.h"
 #include "platform/version_info.h"
 #include "platform/win.h"
@@ -15,16 +16,14 @@
 namespace qx {
 namespace {
 
+using test::systemFile;
+using test::versionWords;
+using test::writeVersionedFile;
+
 std::string narrow(std::wstring_view s) {
   std::string out;
   for (wchar_t c : s) out.push_back(c >= 32 && c < 127 ? static_cast<char>(c) : '?');
   return out;
-}
-
-std::wstring systemFile(std::wstring_view name) {
-  wchar_t buf[MAX_PATH];
-  const UINT n = GetSystemDirectoryW(buf, MAX_PATH);
-  return std::wstring(buf, n) + L"\\" + std::wstring(name);
 }
 
 // A folder of its own under the temporary folder, removed with its files.
@@ -53,38 +52,6 @@ class Scratch {
 };
 
 void writePlainFile(const std::wstring& path) { ASSERT_TRUE(platform::writeFileBytes(path, "no resources here")); }
-
-// A copy of a system library whose only resource is a version block with the
-// given file version words, so that tests choose the versions they compare.
-void writeVersionedFile(const std::wstring& path, uint32_t ms, uint32_t ls) {
-  ASSERT_TRUE(platform::copyFile(systemFile(L"kernel32.dll"), path));
-  // VS_VERSIONINFO: header, key, padding to 32 bits, fixed information, no children.
-  std::vector<unsigned char> block(92, 0);
-  const auto put16 = [&](size_t at, uint16_t v) { std::memcpy(&block[at], &v, 2); };
-  put16(0, static_cast<uint16_t>(block.size()));
-  put16(2, sizeof(VS_FIXEDFILEINFO));
-  put16(4, 0);
-  const wchar_t key[] = L"VS_VERSION_INFO";
-  std::memcpy(&block[6], key, sizeof key);
-  VS_FIXEDFILEINFO info{};
-  info.dwSignature = VS_FFI_SIGNATURE;
-  info.dwStrucVersion = 0x00010000;
-  info.dwFileVersionMS = ms;
-  info.dwFileVersionLS = ls;
-  info.dwProductVersionMS = 0x00090009;  // differs on purpose: the file version is the one read
-  info.dwFileOS = VOS_NT_WINDOWS32;
-  info.dwFileType = VFT_DLL;
-  std::memcpy(&block[40], &info, sizeof info);
-
-  HANDLE update = BeginUpdateResourceW(platform::extendedPath(path).c_str(), TRUE);
-  ASSERT_NE(update, nullptr);
-  ASSERT_TRUE(UpdateResourceW(update, RT_VERSION, MAKEINTRESOURCEW(VS_VERSION_INFO),
-                              MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), block.data(),
-                              static_cast<DWORD>(block.size())));
-  ASSERT_TRUE(EndUpdateResourceW(update, FALSE));
-}
-
-uint32_t words(uint16_t high, uint16_t low) { return static_cast<uint32_t>(high) << 16 | low; }
 
 // Sets a file's last-write time from a local time to the second, as another
 // program might have left it (not necessarily on the two-second grid of ZIP).
@@ -127,9 +94,9 @@ TEST(FileVersionText, ReadsTheFileVersionOfTheResource) {
   const std::wstring plain = dir / L"plain.dll";
   writePlainFile(plain);
   const std::wstring v1234 = dir / L"v1234.dll";
-  writeVersionedFile(v1234, words(1, 2), words(3, 4));
+  writeVersionedFile(v1234, versionWords(1, 2), versionWords(3, 4));
   const std::wstring vMax = dir / L"vmax.dll";
-  writeVersionedFile(vMax, 0xFFFFFFFF, words(0x8000, 0));
+  writeVersionedFile(vMax, 0xFFFFFFFF, versionWords(0x8000, 0));
 
   EXPECT_EQ(fileVersionText(v1234), L"1.2.3.4");
   EXPECT_EQ(fileVersionText(vMax), L"65535.65535.32768.0");
@@ -150,7 +117,7 @@ TEST(FileVersionText, ReadsFilesBeyondTheShortPathLimit) {
     ASSERT_TRUE(platform::createFolder(folder));
   }
   const std::wstring file = folder + L"\\deep.dll";
-  writeVersionedFile(file, words(7, 0), words(1, 65535));
+  writeVersionedFile(file, versionWords(7, 0), versionWords(1, 65535));
   EXPECT_EQ(fileVersionText(file), L"7.0.1.65535");
 }
 
@@ -163,10 +130,10 @@ TEST(NewerFileVersion, VersionsDecideWhenBothFilesHaveThem) {
   // The entry's time is later than the installed file's in every row: a
   // version on both sides overrides the times either way.
   const Case cases[] = {
-      {words(10, 0), 0, words(9, 0), 0, true},
-      {words(2, 0), 0, words(10, 0), 0, false},  // compared as numbers, not as text
-      {words(1, 2), words(3, 5), words(1, 2), words(3, 4), true},
-      {words(1, 2), words(3, 4), words(1, 2), words(3, 4), false},  // equal versions do not replace
+      {versionWords(10, 0), 0, versionWords(9, 0), 0, true},
+      {versionWords(2, 0), 0, versionWords(10, 0), 0, false},  // compared as numbers, not as text
+      {versionWords(1, 2), versionWords(3, 5), versionWords(1, 2), versionWords(3, 4), true},
+      {versionWords(1, 2), versionWords(3, 4), versionWords(1, 2), versionWords(3, 4), false},  // equal versions do not replace
   };
   const DosDateTime later = DosDateTime::fromCivil(2030, 1, 1, 0, 0, 0);
   for (const auto& c : cases) {
@@ -181,8 +148,8 @@ TEST(NewerFileVersion, VersionsDecideWhenBothFilesHaveThem) {
 
   // An older version with a later entry time still does not replace, and a
   // newer version with an earlier entry time does.
-  writeVersionedFile(dir / L"a.dll", words(3, 0), 0);
-  writeVersionedFile(dir / L"b.dll", words(4, 0), 0);
+  writeVersionedFile(dir / L"a.dll", versionWords(3, 0), 0);
+  writeVersionedFile(dir / L"b.dll", versionWords(4, 0), 0);
   setLocalWriteTime(dir / L"a.dll", {2030, 6, 1, 0, 0, 0});
   EXPECT_TRUE(isNewerFile(dir / L"b.dll", dir / L"a.dll", DosDateTime::fromCivil(1990, 1, 1, 0, 0, 0)));
 }
@@ -192,11 +159,11 @@ TEST(NewerFileVersion, EntryTimeDecidesWithoutVersionsOnBothSides) {
   const std::wstring plainNew = dir / L"new.txt";
   writePlainFile(plainNew);
   const std::wstring versionedNew = dir / L"new.dll";
-  writeVersionedFile(versionedNew, words(99, 0), 0);
+  writeVersionedFile(versionedNew, versionWords(99, 0), 0);
   const std::wstring existing = dir / L"existing.txt";
   writePlainFile(existing);
   const std::wstring versionedExisting = dir / L"existing.dll";
-  writeVersionedFile(versionedExisting, words(1, 0), 0);
+  writeVersionedFile(versionedExisting, versionWords(1, 0), 0);
 
   struct Case {
     const char* what;

@@ -11,14 +11,7 @@ namespace {
 
 const std::string kBom = "\xEF\xBB\xBF";
 
-uint32_t endedWith(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const SetupEnded& e) {
-    return e.exitCode;
-  }
-  return 0xFFFFFFFF;
-}
+using test::endedWith;
 
 TEST(LanguageVariant, PicksTheCurrentLanguagesText) {
   TestSession t;

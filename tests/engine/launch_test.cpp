@@ -10,6 +10,8 @@
 
 #include "commands/command_text.h"
 #include "core/text.h"
+#include "engine/fake_shell.h"
+#include "engine/system_files.h"
 #include "engine/test_session.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -19,6 +21,8 @@
 
 namespace qx {
 namespace {
+
+using test::systemFile;
 
 // ---------------------------------------------------------------------------
 // The text decisions.
@@ -164,56 +168,8 @@ class RecordingView : public WizardView {
   std::vector<std::wstring> waitSteps, taskSteps;
 };
 
-struct ShellCall {
-  HWND owner = nullptr;
-  ULONG mask = 0;
-  std::optional<std::wstring> verb, file, parameters;
-  int show = -1;
-};
-
-class FakeShell {
- public:
-  explicit FakeShell(BOOL result, DWORD error = 0) {
-    calls().clear();
-    result_() = result;
-    error_() = error;
-    platform::sys().ShellExecuteExW = &fake;
-  }
-  static std::vector<ShellCall>& calls() {
-    static std::vector<ShellCall> c;
-    return c;
-  }
-
- private:
-  static BOOL& result_() {
-    static BOOL r = TRUE;
-    return r;
-  }
-  static DWORD& error_() {
-    static DWORD e = 0;
-    return e;
-  }
-  static std::optional<std::wstring> text(const wchar_t* p) {
-    return p ? std::optional<std::wstring>(p) : std::nullopt;
-  }
-  static BOOL WINAPI fake(SHELLEXECUTEINFOW* info) {
-    calls().push_back({info->hwnd, info->fMask, text(info->lpVerb), text(info->lpFile), text(info->lpParameters),
-                       info->nShow});
-    // Success without a process: what the shell reports for a document
-    // handed to a program that was already running.
-    info->hProcess = nullptr;
-    if (!result_()) SetLastError(error_());
-    return result_();
-  }
-
-  platform::SystemCallsOverride restore_;
-};
-
-std::wstring systemFile(const wchar_t* name) {
-  wchar_t folder[MAX_PATH];
-  GetSystemDirectoryW(folder, MAX_PATH);
-  return std::wstring(folder) + L"\\" + name;
-}
+using test::FakeShell;
+using test::ShellCall;
 
 class Launch : public ::testing::Test {
  protected:

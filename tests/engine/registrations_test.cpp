@@ -9,6 +9,7 @@
 
 #include "core/command_line.h"
 #include "engine/registry_scratch.h"
+#include "engine/fake_shell.h"
 #include "engine/test_session.h"
 #include "install/items.h"
 #include "install/registrations.h"
@@ -122,42 +123,8 @@ class TaskView : public WizardView {
   std::vector<std::wstring> tasks;
 };
 
-struct ShellCall {
-  std::wstring file, parameters;
-  ULONG mask = 0;
-  int show = -1;
-  bool verbGiven = false;
-};
-
-// Stands in for the shell: records each start and reports the set outcome.
-// A start that succeeds has no process to wait for, which the launcher
-// counts as a program that ended well.
-class FakeShell {
- public:
-  explicit FakeShell(BOOL result) {
-    calls().clear();
-    result_() = result;
-    platform::sys().ShellExecuteExW = &fake;
-  }
-  static std::vector<ShellCall>& calls() {
-    static std::vector<ShellCall> c;
-    return c;
-  }
-
- private:
-  static BOOL& result_() {
-    static BOOL r = TRUE;
-    return r;
-  }
-  static BOOL WINAPI fake(SHELLEXECUTEINFOW* info) {
-    calls().push_back({info->lpFile ? info->lpFile : L"", info->lpParameters ? info->lpParameters : L"",
-                       info->fMask, info->nShow, info->lpVerb != nullptr});
-    info->hProcess = nullptr;
-    if (!result_()) SetLastError(ERROR_FILE_NOT_FOUND);
-    return result_();
-  }
-  platform::SystemCallsOverride restore_;
-};
+using test::FakeShell;
+using test::ShellCall;
 
 class Registrations : public ::testing::Test {
  protected:
@@ -320,11 +287,11 @@ TEST_F(Registrations, ToolCommandLines) {
     applyInstallItem(*t, std::wstring(c.type) + L"*?" + library + L"*?YES");
     ASSERT_EQ(FakeShell::calls().size(), 1u);
     const ShellCall& call = FakeShell::calls()[0];
-    EXPECT_EQ(call.file, c.tool);
-    EXPECT_EQ(call.parameters, c.parameters);
+    EXPECT_EQ(call.file.value_or(L""), c.tool);
+    EXPECT_EQ(call.parameters.value_or(L""), c.parameters);
     EXPECT_EQ(call.show, SW_SHOWNORMAL);
     EXPECT_TRUE(call.mask & SEE_MASK_NOCLOSEPROCESS);
-    EXPECT_FALSE(call.verbGiven);
+    EXPECT_FALSE(call.verb.has_value());
   }
   EXPECT_FALSE(t->completedWithError);
   EXPECT_EQ(recorded(L"ActiveX").size(), wow64 ? 3u : 2u);
@@ -488,8 +455,8 @@ TEST_F(Registrations, ScreenSaverThroughTheDisplayControlPanel) {
   applyInstallItem(*t, L"SCREENSAVER*?" + saver + L"*?NO");
   ASSERT_EQ(FakeShell::calls().size(), 1u);
   const ShellCall& call = FakeShell::calls()[0];
-  EXPECT_EQ(call.file, platform::systemFolder() + L"\\rundll32.exe");
-  EXPECT_EQ(call.parameters, L"desk.cpl,InstallScreenSaver " + saver);
+  EXPECT_EQ(call.file.value_or(L""), platform::systemFolder() + L"\\rundll32.exe");
+  EXPECT_EQ(call.parameters.value_or(L""), L"desk.cpl,InstallScreenSaver " + saver);
   EXPECT_EQ(call.show, SW_SHOWNORMAL);
   EXPECT_FALSE(call.mask & SEE_MASK_NOCLOSEPROCESS);
   EXPECT_EQ(recorded(L"ScreenSaver"), std::vector<std::wstring>{saver});

@@ -81,8 +81,9 @@ TEST(StartupScope, CurrentUserWinsOverAllUsersAndLocksTheChoice) {
     applyScopeSwitches(*t);
     EXPECT_EQ(t->choices.allUsers, c.allUsers) << c.commandLine;
     EXPECT_EQ(t->choices.scopeLocked, c.locked) << c.commandLine;
-    if (c.commandLine != std::wstring(L"setup.exe"))
+    if (c.commandLine != std::wstring(L"setup.exe")) {
       EXPECT_TRUE(t->programGroupPath.ends_with(L"\\Tool")) << c.commandLine;
+    }
   }
 }
 
