@@ -53,6 +53,22 @@ std::wstring cutAtTerminator(std::wstring s) {
 
 }  // namespace
 
+std::optional<HKEY> registryRootNamed(std::wstring_view name) {
+  static const struct {
+    std::wstring_view shortName, fullName;
+    HKEY root;
+  } kRoots[] = {
+      {L"HKCU", L"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
+      {L"HKLM", L"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
+      {L"HKCR", L"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},
+      {L"HKU", L"HKEY_USERS", HKEY_USERS},
+  };
+  for (const auto& r : kRoots) {
+    if (text::equalsNoCase(name, r.shortName) || text::equalsNoCase(name, r.fullName)) return r.root;
+  }
+  return std::nullopt;
+}
+
 REGSAM regViewFlag(RegView view) {
   switch (view) {
     case RegView::Wow32: return KEY_WOW64_32KEY;

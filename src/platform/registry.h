@@ -28,6 +28,11 @@ REGSAM regViewFlag(RegView view);
 UniqueRegKey openRegKey(HKEY root, std::wstring_view key, REGSAM access, RegView view);
 // Opens a key for reading; an empty handle when it does not exist or cannot be opened.
 UniqueRegKey openRegKeyForRead(HKEY root, std::wstring_view key, RegView view);
+// The hive a script names: "HKCU" or "HKEY_CURRENT_USER", "HKLM" or
+// "HKEY_LOCAL_MACHINE", "HKCR" or "HKEY_CLASSES_ROOT", "HKU" or "HKEY_USERS",
+// without regard to case. Nothing for any other name.
+std::optional<HKEY> registryRootNamed(std::wstring_view name);
+
 bool regKeyExists(HKEY root, std::wstring_view key, RegView view);
 
 // A REG_SZ or REG_EXPAND_SZ value as stored (environment references are not
