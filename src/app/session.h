@@ -33,6 +33,9 @@ struct PackageSizes {
   int64_t totalSize = 0;
   int64_t sourceSize = 0;
   int64_t addonSize = 0;
+  // What the installation needs: the total size until the component choice
+  // recomputes it from the checked components.
+  int64_t requiredSpace = 0;
 };
 
 // The available languages (the language list `ComboLng`) and the loaded table.
@@ -86,6 +89,20 @@ struct Choices {
   int checkBoxPreset = -1;
   int comboIndexPreset = -1;
   std::wstring comboItemPreset;
+  // The custom drop-down list (`GroupBox2` with `ComboBox2`) of the destination page.
+  bool comboVisible = false;
+  bool comboEnabled = true;
+  std::wstring comboCaption;         // the script's question, also the message when nothing is chosen
+  // The user has typed into the name or the custom field: the destination
+  // page then computes its default folder again, as it may be built from them.
+  bool userInfoEdited = false;
+  // The name field `EQueryText` and the custom field `ECustomInfo` as the
+  // last set-up of their page left them: the page's checks skip a hidden
+  // field and may let a disabled one pass.
+  bool queryTextVisible = false;
+  bool queryTextEnabled = true;
+  bool queryCustomVisible = false;
+  bool queryCustomEnabled = true;
   bool componentsVisible = false;    // the components group box `GroupBox4` is shown
   std::vector<ComponentChoice> components;
   // Additional tasks (`CheckDesktop`, `CheckPrograms`, `CheckStartup`,

@@ -81,7 +81,7 @@ bool writeValues(const Session& s, HKEY key) {
   }
   if (const auto icon = displayIcon(s); icon && !str(L"DisplayIcon", *icon)) return false;
 
-  const uint64_t kilobytes = static_cast<uint64_t>(std::max<int64_t>(s.sizes.totalSize, 0)) / 1024;
+  const uint64_t kilobytes = static_cast<uint64_t>(std::max<int64_t>(s.sizes.requiredSpace, 0)) / 1024;
   if (script.readBool(L"Setup", L"UpgradeMode", false)) {
     // An upgrade adds its size to what the installed product registered;
     // when nothing was registered there is nothing to add to.

@@ -126,7 +126,7 @@ bool readPackageSizes(Session& s) {
   const auto addon = number(L"AddonSize");
   if (!data || !total || !source || !addon) return false;
   s.sizes.dataArchiveSize = static_cast<uint32_t>(*data);
-  s.sizes.totalSize = *total;
+  s.sizes.totalSize = s.sizes.requiredSpace = *total;
   s.sizes.sourceSize = *source;
   s.sizes.addonSize = *addon;
   return true;

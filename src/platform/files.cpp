@@ -99,6 +99,13 @@ bool fileExists(std::wstring_view path) {
   return a && !(*a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+std::optional<uint64_t> freeBytesForUser(std::wstring_view folder) {
+  const std::wstring f(folder);
+  ULARGE_INTEGER available{};
+  if (!GetDiskFreeSpaceExW(f.c_str(), &available, nullptr, nullptr)) return std::nullopt;
+  return available.QuadPart;
+}
+
 bool folderExists(std::wstring_view path) {
   auto a = fileAttributes(path);
   return a && (*a & FILE_ATTRIBUTE_DIRECTORY);

@@ -104,6 +104,10 @@ std::wstring systemErrorText(DWORD code);
 // system cannot answer for another reason (a folder that may not be listed).
 std::wstring longPathName(std::wstring_view path);
 
+// Free bytes on a volume for the calling user (disk quotas count), given a
+// folder on it such as "C:\\". Nothing when the system cannot tell.
+std::optional<uint64_t> freeBytesForUser(std::wstring_view folder);
+
 // The system's ANSI code page, both ways.
 std::wstring fromAnsi(std::string_view bytes);
 std::string toAnsi(std::wstring_view text);

@@ -205,13 +205,9 @@ RegistryAccess registryAccess(const Session& s, std::wstring_view viewField) {
 }
 
 std::optional<HKEY> registryRoot(const Session& s, std::wstring_view name) {
-  const std::wstring n = text::toUpper(name);
-  if (n == L"HKDE" || n == L"HKEY_DEFAULT") return s.choices.allUsers ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
-  if (n == L"HKCU" || n == L"HKEY_CURRENT_USER") return HKEY_CURRENT_USER;
-  if (n == L"HKLM" || n == L"HKEY_LOCAL_MACHINE") return HKEY_LOCAL_MACHINE;
-  if (n == L"HKCR" || n == L"HKEY_CLASSES_ROOT") return HKEY_CLASSES_ROOT;
-  if (n == L"HKU" || n == L"HKEY_USERS") return HKEY_USERS;
-  return std::nullopt;
+  if (text::equalsNoCase(name, L"HKDE") || text::equalsNoCase(name, L"HKEY_DEFAULT"))
+    return s.choices.allUsers ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+  return platform::registryRootNamed(name);
 }
 
 SourceResult registrySource(const Session& s, const Definition& d) {
@@ -352,8 +348,15 @@ void defineVariable(Session& s, std::wstring_view entry) {
   std::wstring v = expandPlaceholders(s, fields[4]);
 
   switch (specialName(d.name)) {
-    case Special::ExtraDataFileSize: s.sizes.totalSize += text::parseInt64(text::trim(v)).value_or(0); return;
-    case Special::TotalSize: s.sizes.totalSize = text::parseInt64(text::trim(v)).value_or(0); return;
+    case Special::ExtraDataFileSize: {
+      const int64_t extra = text::parseInt64(text::trim(v)).value_or(0);
+      s.sizes.totalSize += extra;
+      s.sizes.requiredSpace += extra;
+      return;
+    }
+    case Special::TotalSize:
+      s.sizes.totalSize = s.sizes.requiredSpace = text::parseInt64(text::trim(v)).value_or(0);
+      return;
     default: break;
   }
 

@@ -30,6 +30,65 @@ bool customCheckBoxInitialCheck(const Session& s) {
 
 bool yes(const Session& s, std::wstring_view field) { return text::equalsNoCase(expandPlaceholders(s, field), L"YES"); }
 
+// Lines as a list control takes them from one text: a break ends a line
+// (CR LF, CR or LF), so a break at the very end adds no empty item.
+std::vector<std::wstring> textLines(std::wstring_view all) {
+  std::vector<std::wstring> lines;
+  std::wstring line;
+  for (size_t i = 0; i < all.size(); ++i) {
+    const wchar_t ch = all[i];
+    if (ch != L'\r' && ch != L'\n') {
+      line += ch;
+      continue;
+    }
+    if (ch == L'\r' && i + 1 < all.size() && all[i + 1] == L'\n') ++i;
+    lines.push_back(std::move(line));
+    line.clear();
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+void prepareComboChoice(Session& s) {
+  Choices& c = s.choices;
+  c.comboVisible = s.script.readBool(L"Setup", L"CustomComboBox", false);
+  if (!c.comboVisible) return;
+  c.comboCaption = expandPlaceholders(s, languageVariant(s, s.script.readString(L"Setup", L"CustomComboBoxName")));
+  // Split after expansion: a placeholder's value may itself hold line breaks.
+  const std::wstring items = text::replaceAll(s.script.readString(L"Setup", L"CustomComboBoxItems"), L"##", L"\r\n");
+  c.comboItems.clear();
+  for (const std::wstring& item : textLines(expandPlaceholders(s, items)))
+    c.comboItems.push_back(languageVariant(s, item));
+
+  // The start item becomes the preset itself, so that later preparations
+  // (a language reload, re-read variables) choose the same item.
+  if (c.comboIndexPreset == -1) {
+    const std::wstring defaultItem =
+        expandPlaceholders(s, languageVariant(s, s.script.readString(L"Setup", L"CustomComboDefItem", L"-1")));
+    c.comboIndexPreset = text::parseInt32(text::trim(defaultItem)).value_or(-1);
+  }
+  if (!c.comboItemPreset.empty()) {
+    for (size_t i = 0; i < c.comboItems.size(); ++i) {
+      if (text::equalsNoCase(c.comboItems[i], c.comboItemPreset)) {
+        c.comboIndexPreset = static_cast<int>(i);
+        break;
+      }
+    }
+  }
+  // New items clear the choice; a preset outside the list chooses none.
+  const int preset = c.comboIndexPreset;
+  c.comboIndex = preset >= 0 && static_cast<size_t>(preset) < c.comboItems.size() ? preset : -1;
+
+  c.comboEnabled = true;
+  const std::wstring variable = expandPlaceholders(s, L"<ENABLECOMBOBOX>");
+  if (!text::equalsNoCase(variable, L"<ENABLECOMBOBOX>")) c.comboEnabled = variable.empty();
+  // A preset locks the choice the setup made for the user.
+  if (s.parameter(L"-enablecombobox")) c.comboEnabled = c.comboIndexPreset == -1;
+  if (s.parameter(L"-disablecombobox") ||
+      (s.updateMode && s.script.readBool(L"Setup", L"ComboBoxDisableOnUpgrade", false)))
+    c.comboEnabled = false;
+}
+
 }  // namespace
 
 void prepareTaskChoices(Session& s) {
@@ -47,6 +106,7 @@ void prepareTaskChoices(Session& s) {
     c.customCheckBox = customCheckBoxInitialCheck(s);
     c.customCheckBoxEnabled = customCheckBoxEnabled(s);
   }
+  prepareComboChoice(s);
   fillComponentList(s);
 }
 

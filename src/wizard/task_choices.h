@@ -11,7 +11,9 @@ namespace qx {
 // Offers and ticks the Start-menu and desktop boxes for the [Shortcuts]
 // entries that need them (a box already offered keeps the user's choice), the
 // associate box for [Extensions], the startup box for LaunchOnStatup and the
-// custom box for InfoCustomBox; then fills the component list.
+// custom box for InfoCustomBox; sets up the custom drop-down list (its items,
+// the item chosen at start and whether the user may change it); then fills
+// the component list.
 void prepareTaskChoices(Session& s);
 
 // With [Setup] CustomComponents: one item per [Components] entry "0", "1", ...

@@ -194,6 +194,10 @@ void WizardWindow::createControls() {
   EnableWindow(control(id::BtnNext), FALSE);
 }
 
+void WizardWindow::place(int controlId, int x, int y, int w, int h) {
+  if (HWND c = control(controlId)) SetWindowPos(c, nullptr, scale(x), scale(y), scale(w), scale(h), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 HWND WizardWindow::control(int controlId) const {
   auto it = controls_.find(controlId);
   return it == controls_.end() ? nullptr : it->second;
@@ -388,6 +392,15 @@ LRESULT WizardWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMMAND:
       if (onCommand && lp != 0) onCommand(LOWORD(wp), HIWORD(wp));
       return 0;
+    case WM_NOTIFY:
+      if (onNotify && lp != 0) {
+        const auto* header = reinterpret_cast<const NMHDR*>(lp);
+        return onNotify(static_cast<int>(header->idFrom), *header);
+      }
+      return 0;
+    case DM_GETDEFID:
+      // Enter in a field or list presses Next, as in any wizard.
+      return MAKELRESULT(kNextId, DC_HASDEFID);
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
       return colorStatic(reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp));

@@ -47,6 +47,9 @@ class WizardWindow final : public WizardView {
   void setChecked(int id, bool checked);
   bool checked(int id) const;
   void focus(int id);
+  // Moves a control to a place given in design pixels (96 dots per inch),
+  // relative to its parent.
+  void place(int id, int x, int y, int w, int h);
 
   // WizardView.
   void setWaitVisible(bool v) override { setVisible(kWaitId, v); }
@@ -69,6 +72,8 @@ class WizardWindow final : public WizardView {
 
   // What the page flow does on the window's messages.
   std::function<void(int id, int code)> onCommand;
+  // Notifications of list views (WM_NOTIFY), by control id and code.
+  std::function<LRESULT(int id, const NMHDR& header)> onNotify;
   std::function<bool()> onCloseQuery;  // true: the window may close
   std::function<void()> onActivate;
   std::function<void()> onLanguageApplied;

@@ -51,6 +51,11 @@ bool Wizard::create() {
     return allow;
   };
   window_.onActivate = [this] { guarded([&] { activated(); }); };
+  window_.onNotify = [this](int controlId, const NMHDR& header) -> LRESULT {
+    LRESULT result = 0;
+    if (controlId == id::CheckListBox1) guarded([&] { result = onComponentListNotify(header); });
+    return result;
+  };
   window_.onLanguageApplied = [this] { applyLanguageTexts(); };
   return true;
 }
@@ -190,16 +195,10 @@ void Wizard::fillPage(int page) {
       loadRichText(id::RichEdit2, L'R');
       break;
     case 5:
-      // The user information fields are set up with the language; with none
-      // visible the page skips itself.
-      window_.setText(id::Text1, text(L"UserInformation", 0));
-      window_.setText(id::Text2, text(L"UserInformation", 1));
-      window_.setText(id::Label5, text(L"UserInformation", 2));
-      if (!window_.visible(id::EQueryText) && !window_.visible(id::ECustomInfo)) {
+      if (!prepareUserInfo()) {
         showPage(forward_ ? 6 : 4, forward_);
         return;
       }
-      showBodyPage(id::P3);
       break;
     case 6:
       prepareDestination();
@@ -315,31 +314,6 @@ void Wizard::loadRichText(int control, wchar_t prefix) {
   if (!loaded) SetWindowTextW(edit, L"Error loading file");
 }
 
-void Wizard::prepareDestination() {
-  const Choices& c = s_.choices;
-  if (c.scopeChoiceVisible) {
-    window_.setText(id::RadioGroup2, text(L"AdditionalTasks", 10));
-    window_.setText(id::RadioGroup2Item0, text(L"AdditionalTasks", 12));
-    window_.setText(id::RadioGroup2Item1, text(L"AdditionalTasks", 11));
-  }
-  for (int ctl : {id::RadioGroup2, id::RadioGroup2Item0, id::RadioGroup2Item1})
-    window_.setVisible(ctl, c.scopeChoiceVisible);
-  window_.setVisible(id::Label10, !c.scopeChoiceVisible);
-  window_.setChecked(id::RadioGroup2Item0, !c.allUsers);
-  window_.setChecked(id::RadioGroup2Item1, c.allUsers);
-  window_.setEnabled(id::RadioGroup2Item0, !c.scopeLocked);
-  window_.setEnabled(id::RadioGroup2Item1, !c.scopeLocked);
-  window_.setText(id::Text1, text(L"DestinationFolder", 0));
-  window_.setText(id::Text2, text(L"DestinationFolder", 1));
-  window_.setText(id::Label10, text(L"DestinationFolder", 2));
-  window_.setText(id::GroupBox1, text(L"DestinationFolder", 4));
-  window_.setText(id::Button4, text(L"Buttons", 7));
-  window_.setText(id::EInstallDir, c.installDir);
-  window_.setEnabled(id::EInstallDir, !c.installDirLocked);
-  window_.setEnabled(id::Button4, !c.installDirLocked);
-  showBodyPage(id::P4);
-}
-
 void Wizard::prepareTasks() {
   window_.setText(id::Text1, text(L"AdditionalTasks", 0));
   window_.setText(id::Text2, text(L"AdditionalTasks", 1));
@@ -442,11 +416,11 @@ void Wizard::nextClicked() {
     case 5:
       // /SUI takes the page as it stands: no checks, no commands.
       if (s_.commandLine.has(L"/SUI")) break;
-      if (!leaveAfterCommandStage(stage::kUserInformation)) return;
+      if (!userInfoPageValid() || !leaveAfterCommandStage(stage::kUserInformation)) return;
       break;
     case 6:
       s_.choices.installDir = window_.text(id::EInstallDir);
-      if (!leaveAfterCommandStage(stage::kFolderSelect)) return;
+      if (!destinationPageValid() || !leaveAfterCommandStage(stage::kFolderSelect)) return;
       break;
     case 10:
       PostMessageW(window_.hwnd(), WM_CLOSE, 0, 0);
@@ -537,7 +511,8 @@ void Wizard::restartSystem() {
 void Wizard::onCommand(int controlId, int code) {
   switch (controlId) {
     case id::BtnNext:
-      if (code == BN_CLICKED) nextClicked();
+      // Enter reaches here too: a hidden or disabled Next does nothing.
+      if (code == BN_CLICKED && window_.visible(id::BtnNext) && window_.enabled(id::BtnNext)) nextClicked();
       break;
     case id::BtnBack:
       if (code == BN_CLICKED) backClicked();
@@ -555,8 +530,18 @@ void Wizard::onCommand(int controlId, int code) {
         if (accepted) window_.focus(id::BtnNext);
       }
       break;
+    case id::EQueryText:
+    case id::ECustomInfo:
+    case id::BCustBrowse:
+      onUserInfoCommand(controlId, code);
+      break;
     case id::EInstallDir:
-      if (code == EN_CHANGE) s_.choices.installDir = window_.text(id::EInstallDir);
+    case id::Button4:
+    case id::RadioGroup2Item0:
+    case id::RadioGroup2Item1:
+    case id::ComboBox2:
+    case id::CheckListBox1:
+      onDestinationCommand(controlId, code);
       break;
     case id::CheckPrograms:
     case id::CheckDesktop:

@@ -39,7 +39,24 @@ class Wizard {
   void showBodyPage(int body);
   void prepareWelcome();
   void prepareLicence();
+  // Page 5, the user information fields (page_user_info.cpp). Sets the page
+  // up; false when no field is visible, so that the page skips itself.
+  bool prepareUserInfo();
+  // Checks the fields when the user leaves page 5; false to stay.
+  bool userInfoPageValid();
+  void onUserInfoCommand(int id, int code);
+  // Page 6, destination, scope, drop-down list and components (page_destination.cpp).
   void prepareDestination();
+  // Checks the page when the user leaves it; false to stay.
+  bool destinationPageValid();
+  void onDestinationCommand(int id, int code);
+  // Selection, checks and the greyed items of the component list.
+  LRESULT onComponentListNotify(const NMHDR& header);
+  void layOutDestination();
+  void showSpace();
+  void fillComboBox();
+  void fillComponentList();
+  bool fillingComponents_ = false;  // the list is being filled: its notifications are not the user's
   void prepareTasks();
   void prepareReady();
   void prepareFinish();

@@ -137,5 +137,37 @@ TEST_F(WizardFlow, FolderStageCommandsKeepThePageOrEndTheSetup) {
   EXPECT_TRUE(runner.leftoverTempFolders().empty());
 }
 
+TEST_F(WizardFlow, DestinationPageScopeMovesTheFolder) {
+  const std::wstring dir = runner.tempFolder();
+  project.script(L"[Setup]\nAppName=Flow\nAppVersion=3.1\nWindows 10=1\nGUID=" + uniqueGuid() +
+                 L"\nDialogDestinationFolder=1\nDialogReady=1\nInstallLevel=2\nInstallDir=" + dir +
+                 L"\\main\nAltInstallDir=" + dir + L"\\alt\n"
+                 L"[Files]\npayload\\ = <InstallDir>\\?11\n");
+  project.file(L"payload\\a.txt", "alpha");
+  const std::wstring p = project.build();
+  RunningSetup setup = runner.start(p, L"");
+  UiDriver ui(setup.processId());
+  auto w = ui.waitForWindow(L"TForm1", 30000);
+  ASSERT_TRUE(w.has_value());
+  ASSERT_TRUE(waitForText(ui, w->hwnd, wid::BtnNext, L"Next >"));
+
+  // Scope, folder and space on one page; the text above the folder gives way to the scope.
+  EXPECT_TRUE(UiDriver::isVisible(w->hwnd, wid::RadioGroup2));
+  EXPECT_FALSE(UiDriver::isVisible(w->hwnd, wid::Label10));
+  EXPECT_EQ(UiDriver::textOf(w->hwnd, wid::EInstallDir), dir + L"\\main");
+  EXPECT_EQ(UiDriver::textOf(w->hwnd, wid::LSpaceRequired), L"Space required: 5 bytes");  // "alpha"
+  EXPECT_TRUE(UiDriver::textOf(w->hwnd, wid::LSpaceFree).starts_with(L"Space available: "));
+
+  // The current user: the folder for the current user.
+  ui.click(w->hwnd, wid::RadioGroup2Item0);
+  ASSERT_TRUE(waitForText(ui, w->hwnd, wid::EInstallDir, dir + L"\\alt"));
+  ui.click(w->hwnd, wid::BtnNext);
+  ASSERT_TRUE(waitForText(ui, w->hwnd, wid::BtnNext, L"Install"));
+  ui.click(w->hwnd, wid::BtnNext);
+  EXPECT_EQ(setup.wait(60000).exitCode, 0u);
+  EXPECT_EQ(readFile(dir + L"\\alt\\a.txt"), std::optional<std::string>("alpha"));
+  EXPECT_FALSE(folderExists(dir + L"\\main"));
+}
+
 }  // namespace
 }  // namespace qx::test

@@ -38,7 +38,7 @@ class UninstallRegistration : public ::testing::Test {
     platform::createFolder(t->choices.installDir);
     t->mainExecutable = t->choices.installDir + L"\\viewer.exe";
     platform::writeFileBytes(t->mainExecutable, "MZ");
-    t->sizes.totalSize = 3 * 1024 * 1024 + 1000;
+    t->sizes.totalSize = t->sizes.requiredSpace = 3 * 1024 * 1024 + 1000;
   }
   ~UninstallRegistration() override {
     for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
@@ -156,7 +156,7 @@ TEST_F(UninstallRegistration, UseAppVerNamesTheVersion) {
 TEST_F(UninstallRegistration, UpgradeAddsItsSizeToTheRegisteredOne) {
   setScript(L"UpgradeMode=1\n");
   t->updateMode = true;
-  t->sizes.totalSize = 1024 * 1024;
+  t->sizes.totalSize = t->sizes.requiredSpace = 1024 * 1024;
   test::setDword(HKEY_CURRENT_USER, path(), L"EstimatedSize", 2048, kView32);
   writeUninstallRegistration(*t);
   EXPECT_EQ(number(HKEY_CURRENT_USER, L"EstimatedSize"), 3072u);

@@ -194,7 +194,7 @@ TEST_F(Variables, SizeNamesChangeTheTotalWithoutEvaluatingTheSource) {
   const std::wstring path = uniqueKeyPath(L"size");
   TestKey k(HKEY_CURRENT_USER, path);
   k.setDword(L"Size", 7);
-  s().sizes.totalSize = 99;
+  s().sizes.totalSize = s().sizes.requiredSpace = 99;
   const struct {
     const wchar_t* name;
     const wchar_t* value;
@@ -209,6 +209,7 @@ TEST_F(Variables, SizeNamesChangeTheTotalWithoutEvaluatingTheSource) {
   for (const auto& c : cases) {
     defineVariable(s(), std::wstring(c.name) + L"*?HKCU\\" + path + L"*?Size*?*?" + c.value + L"*?");
     EXPECT_EQ(s().sizes.totalSize, c.expected) << c.name << L" " << c.value;
+    EXPECT_EQ(s().sizes.requiredSpace, c.expected) << c.name << L" " << c.value;
   }
   EXPECT_TRUE(s().variables.empty());
 }
