@@ -1,5 +1,7 @@
 #include "platform/images.h"
 
+#include <algorithm>
+
 #include <objbase.h>
 #include <wincodec.h>
 
@@ -48,5 +50,60 @@ HBITMAP loadPicture(std::wstring_view path) {
   }
   return result;
 }
+
+namespace {
+
+// The pixels of a 32-bit picture are read and written in one layout, top
+// row first: what the picture keeps in memory does not say which way up it
+// lies (the system reports every height as positive).
+BITMAPINFO topDownLayout(int width, int height) {
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = width;
+  bi.bmiHeader.biHeight = -height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  return bi;
+}
+
+}  // namespace
+
+std::vector<uint32_t> readPixels(HBITMAP picture, int& width, int& height) {
+  BITMAP bm{};
+  if (!GetObjectW(picture, sizeof bm, &bm) || bm.bmBitsPixel != 32 || bm.bmWidth <= 0 || bm.bmHeight <= 0) return {};
+  width = bm.bmWidth;
+  height = bm.bmHeight;
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  BITMAPINFO bi = topDownLayout(width, height);
+  HDC screen = GetDC(nullptr);
+  const int rows = GetDIBits(screen, picture, 0, static_cast<UINT>(height), pixels.data(), &bi, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, screen);
+  if (rows != height) pixels.clear();
+  return pixels;
+}
+
+void writePixels(HBITMAP picture, const std::vector<uint32_t>& pixels, int width, int height) {
+  BITMAPINFO bi = topDownLayout(width, height);
+  HDC screen = GetDC(nullptr);
+  SetDIBits(screen, picture, 0, static_cast<UINT>(height), pixels.data(), &bi, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, screen);
+}
+
+bool isOpaque(const std::vector<uint32_t>& pixels) {
+  for (uint32_t p : pixels)
+    if ((p >> 24) != 0xFF) return false;
+  return true;
+}
+
+// Looks at the pixels where they lie: which way up does not matter here.
+bool isOpaque(HBITMAP picture) {
+  DIBSECTION ds{};
+  if (GetObjectW(picture, sizeof ds, &ds) != sizeof ds || !ds.dsBm.bmBits || ds.dsBm.bmBitsPixel != 32) return true;
+  const auto* p = static_cast<const uint32_t*>(ds.dsBm.bmBits);
+  const size_t count = static_cast<size_t>(ds.dsBm.bmWidth) * static_cast<size_t>(ds.dsBm.bmHeight);
+  return std::all_of(p, p + count, [](uint32_t pixel) { return (pixel >> 24) == 0xFF; });
+}
+
 
 }  // namespace qx::platform

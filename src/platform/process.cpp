@@ -41,14 +41,17 @@ ShellStart shellStart(HWND owner, std::wstring_view file, std::wstring_view para
   return result;
 }
 
-bool shellOpen(HWND owner, std::wstring_view file, int showState) {
+bool shellOpen(HWND owner, std::wstring_view file, int showState) { return shellVerb(owner, {}, file, showState); }
+
+bool shellVerb(HWND owner, std::wstring_view verb, std::wstring_view file, int showState) {
   // The request ShellExecuteW makes, sent through the replaceable table so
   // that tests can see it and keep the shell from opening anything.
-  const std::wstring f(file);
+  const std::wstring v(verb), f(file);
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
   info.hwnd = owner;
   info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+  info.lpVerb = v.empty() ? nullptr : v.c_str();
   info.lpFile = f.c_str();
   info.nShow = showState;
   return sys().ShellExecuteExW(&info) != 0;

@@ -29,6 +29,8 @@ ShellStart shellStart(HWND owner, std::wstring_view file, std::wstring_view para
 // parameters, no working directory), without waiting. True when the shell
 // accepted it.
 bool shellOpen(HWND owner, std::wstring_view file, int showState);
+// The same with a verb of the file's type ("print", "edit", ...).
+bool shellVerb(HWND owner, std::wstring_view verb, std::wstring_view file, int showState);
 
 // The exit code once the process has ended, read as the unsigned number it is;
 // nothing while it runs. Whether it ended comes from the handle, not from the

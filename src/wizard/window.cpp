@@ -3,7 +3,11 @@
 #include <commctrl.h>
 #include <richedit.h>
 
+#include <algorithm>
+
 #include "platform/dialogs.h"
+#include "platform/images.h"
+#include "platform/process.h"
 #include "wizard/control_ids.h"
 #include "wizard/layout.h"
 
@@ -79,8 +83,10 @@ KindStyle styleFor(Kind kind) {
     case Kind::BoldLabel:
     case Kind::TitleLabel: return {L"Static", SS_LEFT | SS_NOPREFIX, 0};
     case Kind::LinkLabel: return {L"Static", SS_LEFT | SS_NOPREFIX | SS_NOTIFY, 0};
-    case Kind::Image: return {L"Static", SS_BITMAP, 0};
-    case Kind::Band: return {L"Static", SS_WHITERECT, 0};
+    // Beneath the texts on them (see createControls), clipped so as never to
+    // paint over them.
+    case Kind::Image: return {L"Static", SS_OWNERDRAW | WS_CLIPSIBLINGS, 0};
+    case Kind::Band: return {L"Static", SS_WHITERECT | WS_CLIPSIBLINGS, 0};
     case Kind::Line: return {L"Static", SS_ETCHEDHORZ, 0};
     case Kind::Button: return {L"Button", BS_PUSHBUTTON | WS_TABSTOP, 0};
     case Kind::CheckBox: return {L"Button", BS_AUTOCHECKBOX | BS_MULTILINE | WS_TABSTOP, 0};
@@ -106,38 +112,70 @@ WizardWindow::WizardWindow(Session& s) : session_(s) {}
 
 WizardWindow::~WizardWindow() {
   if (hwnd_) DestroyWindow(hwnd_);
-  for (HFONT f : {font_, boldFont_, titleFont_, linkFont_})
+  for (HFONT f : fonts_)
     if (f) DeleteObject(f);
   if (whiteBrush_) DeleteObject(whiteBrush_);
-  for (HBITMAP b : pictures_) DeleteObject(b);
+  for (HBRUSH b : backdrops_)
+    if (b) DeleteObject(b);
+  for (auto& [controlId, picture] : pictures_) DeleteObject(picture.bitmap);
   if (session_.view == this) session_.view = &session_.noView;
 }
 
 int WizardWindow::scale(int pixels) const { return MulDiv(pixels, dpi_, 96); }
 
-void WizardWindow::createFonts() {
-  auto make = [&](int points, int weight, bool underline) {
+void WizardWindow::createFonts(const FontPlan& plan) {
+  auto make = [&](std::wstring_view face, int points, int weight, bool underline, BYTE charset) {
     LOGFONTW lf{};
     lf.lfHeight = -MulDiv(points, dpi_, 72);
     lf.lfWeight = weight;
     lf.lfUnderline = underline;
-    lf.lfCharSet = DEFAULT_CHARSET;
+    lf.lfCharSet = charset;
     lf.lfQuality = CLEARTYPE_QUALITY;
-    wcscpy_s(lf.lfFaceName, L"Verdana");
+    // A name longer than the system keeps is cut short, never written past the field.
+    face.copy(lf.lfFaceName, LF_FACESIZE - 1);
     return CreateFontIndirectW(&lf);
   };
-  font_ = make(8, FW_NORMAL, false);
-  boldFont_ = make(8, FW_BOLD, false);
-  titleFont_ = make(10, FW_BOLD, false);
-  linkFont_ = make(9, FW_NORMAL, true);
-  whiteBrush_ = CreateSolidBrush(RGB(255, 255, 255));
+  const std::wstring_view face = plan.face;
+  const HFONT made[kFontRoles] = {
+      make(face, plan.textSize, FW_NORMAL, false, DEFAULT_CHARSET),   // kWindowFont
+      make(face, plan.textSize, FW_BOLD, false, DEFAULT_CHARSET),     // kText1Font
+      make(face, plan.headerSize, FW_BOLD, false, DEFAULT_CHARSET),   // kTitleFont
+      make(face, 9, FW_NORMAL, true, DEFAULT_CHARSET),                // kPrintFont
+      make(face, plan.textSize, FW_NORMAL, true, DEFAULT_CHARSET),    // kPublisherFont
+      make(face, 8, FW_NORMAL, false, DEFAULT_CHARSET),               // kButtonFont
+      // A loaded rich text brings its own fonts; this one shows what it lacks.
+      make(L"Tahoma", 8, FW_NORMAL, false, RUSSIAN_CHARSET),          // kRichTextFont
+  };
+  HFONT old[kFontRoles];
+  for (int role = 0; role < kFontRoles; ++role) {
+    old[role] = fonts_[role];
+    fonts_[role] = made[role];
+  }
+  for (const ControlSpec& c : windowLayout())
+    if (HWND h = control(c.id)) SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(fontFor(c)), TRUE);
+  for (HFONT f : old)
+    if (f) DeleteObject(f);
+}
+
+HFONT WizardWindow::fontFor(const ControlSpec& c) const {
+  switch (c.id) {
+    case id::LMainTitle: return fonts_[kTitleFont];
+    case id::Text1: return fonts_[kText1Font];
+    case id::LPrint: return fonts_[kPrintFont];
+    case id::LPublisher: return fonts_[kPublisherFont];
+    case id::BtnBack:
+    case id::BtnNext:
+    case id::BtnCancel: return fonts_[kButtonFont];
+    default: return fonts_[c.kind == Kind::RichText ? kRichTextFont : kWindowFont];
+  }
 }
 
 bool WizardWindow::create() {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   if (!registerClasses(instance, &WizardWindow::windowProc, &WizardWindow::panelProc)) return false;
   dpi_ = systemDpi();
-  createFonts();
+  createFonts(FontPlan{});
+  whiteBrush_ = CreateSolidBrush(RGB(255, 255, 255));
 
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
   const DWORD exStyle = WS_EX_CONTROLPARENT;
@@ -176,11 +214,7 @@ void WizardWindow::createControls() {
                              nullptr);
     if (!h) continue;
     if (c.kind == Kind::WhitePanel) SetWindowLongPtrW(h, 0, kPanelWhite);
-    HFONT f = font_;
-    if (c.kind == Kind::BoldLabel) f = boldFont_;
-    if (c.kind == Kind::TitleLabel) f = titleFont_;
-    if (c.kind == Kind::LinkLabel) f = linkFont_;
-    SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(f), FALSE);
+    SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(fontFor(c)), FALSE);
     if (c.kind == Kind::CheckList) {
       ListView_SetExtendedListViewStyle(h, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
       LVCOLUMNW col{};
@@ -189,9 +223,18 @@ void WizardWindow::createControls() {
       ListView_InsertColumn(h, 0, &col);
     }
     if (c.kind == Kind::Progress) SendMessageW(h, PBM_SETRANGE32, 0, 100);
+    if (c.kind == Kind::RichText) {
+      // Web addresses in the licence and readme texts become links that report clicks.
+      SendMessageW(h, EM_AUTOURLDETECT, TRUE, 0);
+      const LRESULT mask = SendMessageW(h, EM_GETEVENTMASK, 0, 0);
+      SendMessageW(h, EM_SETEVENTMASK, 0, static_cast<LPARAM>(mask | ENM_LINK));
+    }
     controls_[c.id] = h;
   }
   EnableWindow(control(id::BtnNext), FALSE);
+  // The pictures lie beneath the texts drawn on them, the header band beneath its picture.
+  for (int ctl : {id::Image1, id::Image2, id::Shape2})
+    if (HWND h = control(ctl)) SetWindowPos(h, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void WizardWindow::place(int controlId, int x, int y, int w, int h) {
@@ -305,33 +348,134 @@ void WizardWindow::setCaption(const std::wstring& c) { SetWindowTextW(hwnd_, c.c
 
 void WizardWindow::setPicture(int controlId, HBITMAP picture) {
   HWND h = control(controlId);
-  if (!h || !picture) return;
-  BITMAP bm{};
-  GetObjectW(picture, sizeof bm, &bm);
-  const ControlSpec* spec = findSpec(controlId);
-  HBITMAP shown = picture;
-  if (dpi_ != 96 && spec && bm.bmWidth > 0 && bm.bmHeight > 0) {
-    // At other resolutions the picture is stretched with its proportions kept.
-    const double fx = static_cast<double>(scale(spec->w)) / bm.bmWidth;
-    const double fy = static_cast<double>(scale(spec->h)) / bm.bmHeight;
-    const double f = fx < fy ? fx : fy;
-    const int w = static_cast<int>(bm.bmWidth * f), hgt = static_cast<int>(bm.bmHeight * f);
-    HDC screen = GetDC(nullptr);
-    HDC from = CreateCompatibleDC(screen), to = CreateCompatibleDC(screen);
-    shown = CreateCompatibleBitmap(screen, w, hgt);
-    HGDIOBJ oldFrom = SelectObject(from, picture), oldTo = SelectObject(to, shown);
-    SetStretchBltMode(to, HALFTONE);
-    StretchBlt(to, 0, 0, w, hgt, from, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
-    SelectObject(from, oldFrom);
-    SelectObject(to, oldTo);
-    DeleteDC(from);
-    DeleteDC(to);
-    ReleaseDC(nullptr, screen);
-    DeleteObject(picture);
+  if (!h || !picture) {
+    if (picture) DeleteObject(picture);
+    return;
   }
-  if (HGDIOBJ old = reinterpret_cast<HGDIOBJ>(SendMessageW(h, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(shown))))
-    DeleteObject(old);
-  pictures_.push_back(shown);
+  Picture& shown = pictures_[controlId];
+  if (shown.bitmap) DeleteObject(shown.bitmap);
+  shown = {picture, platform::isOpaque(picture)};
+  InvalidateRect(h, nullptr, TRUE);
+  makeBackdrops();
+}
+
+void WizardWindow::setImageModes(const ImageModes& modes) {
+  imageModes_ = modes;
+  for (auto& [controlId, picture] : pictures_) {
+    if (modes.transparent) {
+      int width = 0, height = 0;
+      std::vector<uint32_t> pixels = platform::readPixels(picture.bitmap, width, height);
+      if (!pixels.empty()) {
+        keyOutBottomLeftColour(pixels, width, height);
+        platform::writePixels(picture.bitmap, pixels, width, height);
+        picture.opaque = platform::isOpaque(pixels);
+      }
+    }
+    InvalidateRect(control(controlId), nullptr, TRUE);
+  }
+  auto image1 = pictures_.find(id::Image1);
+  if (modes.autoSize && image1 != pictures_.end()) {
+    BITMAP bm{};
+    if (GetObjectW(image1->second.bitmap, sizeof bm, &bm))
+      SetWindowPos(control(id::Image1), nullptr, 0, 0, bm.bmWidth, bm.bmHeight,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  makeBackdrops();
+}
+
+void WizardWindow::paintPicture(HDC dc, const RECT& box, int controlId) const {
+  // Both pictures lie on white: where they leave the control uncovered or
+  // let the background through, white shows.
+  FillRect(dc, &box, whiteBrush_);
+  auto it = pictures_.find(controlId);
+  if (it == pictures_.end()) return;
+  BITMAP bm{};
+  if (!GetObjectW(it->second.bitmap, sizeof bm, &bm)) return;
+  const PictureRect r = fitPicture(bm.bmWidth, bm.bmHeight, box.right - box.left, box.bottom - box.top, imageModes_);
+  if (r.width <= 0 || r.height <= 0) return;
+  const int saved = SaveDC(dc);
+  IntersectClipRect(dc, box.left, box.top, box.right, box.bottom);
+  HDC source = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(source, it->second.bitmap);
+  if (it->second.opaque) {
+    SetStretchBltMode(dc, HALFTONE);
+    SetBrushOrgEx(dc, 0, 0, nullptr);
+    StretchBlt(dc, box.left + r.x, box.top + r.y, r.width, r.height, source, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
+  } else {
+    const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    GdiAlphaBlend(dc, box.left + r.x, box.top + r.y, r.width, r.height, source, 0, 0, bm.bmWidth, bm.bmHeight,
+                  blend);
+  }
+  SelectObject(source, old);
+  DeleteDC(source);
+  RestoreDC(dc, saved);
+}
+
+void WizardWindow::drawPicture(const DRAWITEMSTRUCT& item) {
+  paintPicture(item.hDC, item.rcItem, static_cast<int>(item.CtlID));
+}
+
+void WizardWindow::makeBackdrops() {
+  // The transparent labels show the picture beneath them: each paints its
+  // background with a brush of what its panel shows there, white with the
+  // picture drawn as its control draws it.
+  const struct {
+    int panel, area, image;
+  } places[] = {{id::Panel1, id::Panel1, id::Image1}, {id::Panel2, id::Shape2, id::Image2}};
+  for (size_t i = 0; i < std::size(places); ++i) {
+    if (backdrops_[i]) DeleteObject(backdrops_[i]);
+    backdrops_[i] = nullptr;
+    HWND panel = control(places[i].panel), area = control(places[i].area), image = control(places[i].image);
+    if (!panel || !area || !image || !pictures_.count(places[i].image)) continue;
+    RECT areaRect{}, imageRect{};
+    GetClientRect(area, &areaRect);
+    GetClientRect(image, &imageRect);
+    MapWindowPoints(image, panel, reinterpret_cast<POINT*>(&imageRect), 2);
+    HDC screen = GetDC(hwnd_);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP backdrop = CreateCompatibleBitmap(screen, areaRect.right, areaRect.bottom);
+    ReleaseDC(hwnd_, screen);
+    if (backdrop) {
+      HGDIOBJ old = SelectObject(dc, backdrop);
+      FillRect(dc, &areaRect, whiteBrush_);
+      paintPicture(dc, imageRect, places[i].image);
+      SelectObject(dc, old);
+      backdrops_[i] = CreatePatternBrush(backdrop);
+      DeleteObject(backdrop);  // the brush keeps its own copy
+    }
+    DeleteDC(dc);
+  }
+}
+
+void WizardWindow::applyAppearance(const Appearance& look) {
+  setImageModes(look.image);
+  createFonts(look.font);
+  if (HWND bevel = control(id::Bevel1)) {
+    RECT panel{};
+    GetWindowRect(control(id::Panel1), &panel);
+    MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&panel), 2);
+    SetWindowPos(bevel, nullptr, panel.left, panel.bottom, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (look.hideBevel) ShowWindow(bevel, SW_HIDE);
+  }
+  if (HWND memo = control(id::Memo1); memo && (look.memo3d || look.memoBorder)) {
+    if (look.memo3d) SetWindowLongPtrW(memo, GWL_EXSTYLE, GetWindowLongPtrW(memo, GWL_EXSTYLE) | WS_EX_CLIENTEDGE);
+    if (look.memoBorder) SetWindowLongPtrW(memo, GWL_STYLE, GetWindowLongPtrW(memo, GWL_STYLE) | WS_BORDER);
+    SetWindowPos(memo, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  }
+}
+
+void WizardWindow::openLink(const NMHDR& header) {
+  if (header.code != EN_LINK) return;
+  const auto& link = reinterpret_cast<const ENLINK&>(header);
+  if (link.msg != WM_LBUTTONDOWN) return;
+  HWND edit = control(static_cast<int>(header.idFrom));
+  CHARRANGE range = link.chrg;
+  if (!edit || range.cpMin < 0 || range.cpMax <= range.cpMin) return;
+  SendMessageW(edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+  // The selection is at most the range asked for: the buffer holds it and its end.
+  std::wstring address(static_cast<size_t>(range.cpMax - range.cpMin) + 1, L'\0');
+  address.resize(static_cast<size_t>(SendMessageW(edit, EM_GETSELTEXT, 0, reinterpret_cast<LPARAM>(address.data()))));
+  if (!address.empty()) platform::shellOpen(edit, address, SW_SHOWNORMAL);
 }
 
 LRESULT WizardWindow::colorStatic(HDC dc, HWND controlWindow) {
@@ -341,6 +485,14 @@ LRESULT WizardWindow::colorStatic(HDC dc, HWND controlWindow) {
   const bool onWhite = GetWindowLongPtrW(parent, 0) == kPanelWhite ||
                        controlWindow == control(id::Text1) || controlWindow == control(id::Text2);
   const int ctl = GetDlgCtrlID(controlWindow);
+  const bool transparent = ctl == id::LMainTitle || ctl == id::LMainText || ctl == id::Text1 || ctl == id::Text2;
+  if (HBRUSH backdrop = backdrops_[ctl == id::Text1 || ctl == id::Text2 ? 1 : 0]; transparent && backdrop) {
+    POINT at{0, 0};
+    MapWindowPoints(controlWindow, parent, &at, 1);
+    SetBrushOrgEx(dc, -at.x, -at.y, nullptr);
+    SetBkMode(dc, TRANSPARENT);
+    return reinterpret_cast<LRESULT>(backdrop);
+  }
   // Links in the usual link blue (the system's hot-track colour is too pale on white in some themes).
   if (ctl == id::LPublisher || ctl == id::LPrint) SetTextColor(dc, RGB(0, 102, 204));
   if (onWhite) {
@@ -364,6 +516,7 @@ LRESULT CALLBACK WizardWindow::panelProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     // Panels only group controls: what their controls report goes to the window.
     case WM_COMMAND:
     case WM_NOTIFY:
+    case WM_DRAWITEM:
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
     case WM_CTLCOLOREDIT:
@@ -404,12 +557,24 @@ LRESULT WizardWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
       return colorStatic(reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp));
+    case WM_DRAWITEM: {
+      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+      if (item && item->CtlType == ODT_STATIC) {
+        drawPicture(*item);
+        return TRUE;
+      }
+      break;
+    }
     case WM_ACTIVATE:
       if (LOWORD(wp) != WA_INACTIVE && onActivate) onActivate();
       break;
     case WM_SETCURSOR:
       if (busy_) {
         SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+        return TRUE;
+      }
+      if (reinterpret_cast<HWND>(wp) == control(id::LPrint)) {
+        SetCursor(LoadCursorW(nullptr, IDC_HAND));
         return TRUE;
       }
       break;

@@ -10,8 +10,11 @@
 #include "app/session.h"
 #include "app/view.h"
 #include "platform/win.h"
+#include "wizard/appearance.h"
 
 namespace qx::wizard {
+
+struct ControlSpec;
 
 class WizardWindow final : public WizardView {
  public:
@@ -66,8 +69,17 @@ class WizardWindow final : public WizardView {
   void* ownerWindow() const override { return hwnd_; }
 
   void setCaption(const std::wstring& caption);
-  // Shows a picture in an image control; the window owns it from then on.
+  // Shows a picture in an image control (`Image1`, `Image2`), fitted as the
+  // image modes say; the window owns it from then on. A 32-bit top-down
+  // picture with premultiplied alpha, as platform::loadPicture makes.
   void setPicture(int id, HBITMAP picture);
+  // The look the start-up sets once, after the pictures are loaded and
+  // before the window is first shown: image modes, fonts, the separator line
+  // and the frame of the ready page's text box.
+  void applyAppearance(const Appearance& look);
+  // A rich text control reports a link event: a left-button press opens the
+  // address under it with the shell. Other events are left to the control.
+  void openLink(const NMHDR& header);
   void setNextEnabled(bool e) override { setEnabled(kNextId, e); }
 
   // What the page flow does on the window's messages.
@@ -82,6 +94,7 @@ class WizardWindow final : public WizardView {
   }
 
   int scale(int pixels) const;
+  int dpi() const { return dpi_; }
 
  private:
   static constexpr int kWaitId = 111;  // id::LWait
@@ -94,20 +107,35 @@ class WizardWindow final : public WizardView {
   LRESULT handle(UINT msg, WPARAM wp, LPARAM lp);
   LRESULT colorStatic(HDC dc, HWND control);
   void createControls();
-  void createFonts();
+  // Makes the fonts of every role and gives them to the controls there are.
+  void createFonts(const FontPlan& plan);
+  HFONT fontFor(const ControlSpec& spec) const;
+  void setImageModes(const ImageModes& modes);
+  void drawPicture(const DRAWITEMSTRUCT& item);
+  // Draws a picture control's content into a box of a device context.
+  void paintPicture(HDC dc, const RECT& box, int controlId) const;
+  void makeBackdrops();
+
+  struct Picture {
+    HBITMAP bitmap = nullptr;
+    bool opaque = true;  // no pixel lets the background through: drawn with smoothing
+  };
+  // Fonts by role: what follows the window's font, and the controls that
+  // have fonts of their own.
+  enum FontRole { kWindowFont, kText1Font, kTitleFont, kPrintFont, kPublisherFont, kButtonFont, kRichTextFont,
+                  kFontRoles };
 
   Session& session_;
   HWND hwnd_ = nullptr;
   std::map<int, HWND> controls_;
   int dpi_ = 96;
-  HFONT font_ = nullptr;
-  HFONT boldFont_ = nullptr;
-  HFONT titleFont_ = nullptr;
-  HFONT linkFont_ = nullptr;
+  HFONT fonts_[kFontRoles] = {};
   HBRUSH whiteBrush_ = nullptr;
   bool busy_ = false;
   bool controlsCreated_ = false;
-  std::vector<HBITMAP> pictures_;
+  std::map<int, Picture> pictures_;
+  ImageModes imageModes_;  // Image1's; Image2 draws the same way
+  HBRUSH backdrops_[2] = {};  // what Panel1 and the header band show, for the transparent labels
 };
 
 }  // namespace qx::wizard

@@ -1,5 +1,7 @@
 #include "wizard/wizard.h"
 
+#include <algorithm>
+
 #include <commctrl.h>
 #include <richedit.h>
 
@@ -54,6 +56,8 @@ bool Wizard::create() {
   window_.onNotify = [this](int controlId, const NMHDR& header) -> LRESULT {
     LRESULT result = 0;
     if (controlId == id::CheckListBox1) guarded([&] { result = onComponentListNotify(header); });
+    // The control handles the link event as usual afterwards: the result stays 0.
+    if (controlId == id::RichEdit1 || controlId == id::RichEdit2) guarded([&] { window_.openLink(header); });
     return result;
   };
   window_.onLanguageApplied = [this] { applyLanguageTexts(); };
@@ -63,6 +67,7 @@ bool Wizard::create() {
 int Wizard::run() {
   window_.ensureControls();
   loadWizardImages();
+  if (!s_.silent) window_.applyAppearance(prepareAppearance(s_, window_.dpi()));
   window_.show();
   return window_.runMessageLoop();
 }
@@ -70,6 +75,7 @@ int Wizard::run() {
 void Wizard::loadWizardImages() {
   // The PNG picture, when there is one, replaces the BMP one; a file that
   // cannot be read leaves the area empty.
+  if (s_.setupTempFolder.empty()) return;
   for (const auto& [control, name] : {std::pair{id::Image1, L"qxwizard"}, std::pair{id::Image2, L"qxheader"}}) {
     HBITMAP picture = nullptr;
     for (const wchar_t* extension : {L".png", L".bmp"}) {
@@ -261,7 +267,9 @@ void Wizard::prepareWelcome() {
       GetTextExtentPoint32W(dc, t.c_str(), static_cast<int>(t.size()), &extent);
       SelectObject(dc, old);
       ReleaseDC(label, dc);
-      SetWindowPos(label, nullptr, 0, 0, extent.cx, window_.scale(13), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      // A package's larger font needs more than the design height.
+      const int height = std::max<int>(window_.scale(13), extent.cy);
+      SetWindowPos(label, nullptr, 0, 0, extent.cx, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
       SetWindowPos(window_.control(id::LPublisher), nullptr, window_.scale(178) + extent.cx, window_.scale(288), 0,
                    0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
@@ -522,6 +530,9 @@ void Wizard::onCommand(int controlId, int code) {
       break;
     case id::ComboLng:
       if (code == CBN_SELCHANGE) languageChanged_ = true;
+      break;
+    case id::LPrint:
+      if (code == STN_CLICKED) printLicence(s_, window_.hwnd());
       break;
     case id::CheckBox1:
       if (code == BN_CLICKED) {
