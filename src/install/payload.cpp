@@ -18,6 +18,7 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/library_entry.h"
+#include "script/components.h"
 #include "script/file_versions.h"
 #include "script/language.h"
 #include "script/placeholders_engine.h"
@@ -88,22 +89,6 @@ bool copyDataArchive(Session& s, const std::wstring& target) {
   }
   if (size == 0) s.view->setProgress(30);
   return out->close() && ok;
-}
-
-// ComponentField (k, n): the text between the n-th separator of [Components]
-// entry k and the next one; empty when there is no separator after it.
-std::wstring componentField(const Session& s, size_t k, int n) {
-  const std::wstring* entry = s.script.find(L"Components", text::fromUInt(k));
-  if (!entry) return {};
-  size_t start = 0;
-  for (int i = 0; i < n; ++i) {
-    const size_t at = entry->find(kListFieldSeparator, start);
-    if (at == std::wstring::npos) return {};
-    start = at + kListFieldSeparator.size();
-  }
-  const size_t end = entry->find(kListFieldSeparator, start);
-  if (end == std::wstring::npos) return {};
-  return entry->substr(start, end - start);
 }
 
 struct PayloadOptions {

@@ -160,15 +160,21 @@ void Wizard::layOutDestination() {
     window_.place(id::RadioGroup2Item0, item0.x, item0.y, item0.w, item0.h);
     window_.place(id::RadioGroup2Item1, item1.x, item1.y, item1.w, item1.h);
   }
-  // Group members keep their places inside their group.
+  // Group members keep their places inside their group; in the component
+  // group the description stays at the bottom and the list takes the height
+  // the group gained or lost.
   const auto placeGroup = [&](int group, const Box& box) {
     const Box design = designOf(group);
+    const int grown = box.h - design.h;
     window_.place(group, box.x, box.y, box.w, box.h);
     for (const ControlSpec& spec : windowLayout()) {
       if (spec.group != group) continue;
       int y = spec.y - design.y + box.y;
+      int h = spec.h;
       if (spec.id == id::ComboBox2) y = box.y + comboTop;
-      window_.place(spec.id, spec.x, y, spec.w, spec.h);
+      if (spec.id == id::CheckListBox1) h += grown;
+      if (spec.id == id::LCDesc) y += grown;
+      window_.place(spec.id, spec.x, y, spec.w, h);
     }
   };
   placeGroup(id::GroupBox1, folder);

@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "platform/files.h"
 #include "platform/locale.h"
+#include "script/components.h"
 
 namespace qx {
 
@@ -50,19 +51,6 @@ std::wstring formatSize(int64_t bytes) { return formatSize(bytes, platform::user
 uint64_t freeDiskSpace(std::wstring_view path) {
   if (path.size() < 2 || path[1] != L':') return 0;
   return platform::freeBytesForUser(std::wstring(1, path[0]) + L":\\").value_or(0);
-}
-
-std::wstring componentField(const Session& s, size_t k, int n) {
-  const std::wstring entry = componentEntry(s, k);
-  size_t start = 0;
-  for (int i = 0; i < n; ++i) {
-    start = entry.find(kListFieldSeparator, start);
-    if (start == npos) return {};
-    start += kListFieldSeparator.size();
-  }
-  const size_t end = entry.find(kListFieldSeparator, start);
-  if (end == npos) return {};
-  return entry.substr(start, end - start);
 }
 
 int64_t componentSize(const Session& s, size_t k) {

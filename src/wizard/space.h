@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/session.h"
+#include "script/components.h"
 
 namespace qx {
 
@@ -18,10 +19,6 @@ std::wstring formatSize(int64_t bytes);
 // Free bytes for the user on the drive of a path that starts with a drive
 // letter ("C:..."); 0 for any other path and when the system cannot tell.
 uint64_t freeDiskSpace(std::wstring_view path);
-
-// Field n (1 to 5) of [Components] entry k: the text between the n-th
-// separator and the next; empty when there is no next separator or no entry.
-std::wstring componentField(const Session& s, size_t k, int n);
 
 // The size of component k for its description: field 3 as a number, or with
 // "$SIZE" the size of the content the entry names.

@@ -169,5 +169,54 @@ TEST_F(WizardFlow, DestinationPageScopeMovesTheFolder) {
   EXPECT_FALSE(folderExists(dir + L"\\main"));
 }
 
+// Keys typed into a control of another process.
+void typeKey(HWND window, int controlId, UINT key) {
+  HWND control = UiDriver::find(window, controlId);
+  PostMessageW(control, WM_KEYDOWN, key, 1);
+  PostMessageW(control, WM_KEYUP, key, 0xC0000001);
+  Sleep(300);
+}
+
+TEST_F(WizardFlow, ComponentListDescribesCountsAndLeavesOutFiles) {
+  const std::wstring dir = runner.tempFolder() + L"\\app";
+  project.script(L"[Setup]\nAppName=Flow\nAppVersion=3.1\nWindows 10=1\nGUID=" + uniqueGuid() +
+                 L"\nDialogDestinationFolder=1\nDialogReady=1\nInstallDir=" + dir +
+                 L"\nCustomComponents=1\nCustomComponentsText=Parts\nCustomComponentsDesc=Pick the parts.\n"
+                 L"CalcCompoSize=1\n"
+                 L"[Files]\npayload\\core\\ = <InstallDir>\\core\\?11\npayload\\docs\\ = <InstallDir>\\docs\\?11\n"
+                 L"[Components]\n0=Core*?The program*?\\core\\*?1000*?NO*?YES\n"
+                 L"1=Docs*?The guides*?\\docs\\*?2000*?YES*?YES\n");
+  project.file(L"payload\\core\\app.txt", "core");
+  project.file(L"payload\\docs\\guide.txt", "guide");
+  const std::wstring p = project.build();
+  RunningSetup setup = runner.start(p, L"");
+  UiDriver ui(setup.processId());
+  auto w = ui.waitForWindow(L"TForm1", 30000);
+  ASSERT_TRUE(w.has_value());
+  ASSERT_TRUE(waitForText(ui, w->hwnd, wid::BtnNext, L"Next >"));
+  EXPECT_EQ(UiDriver::textOf(w->hwnd, wid::GroupBox4), L"Parts");
+  EXPECT_EQ(UiDriver::textOf(w->hwnd, wid::LCDesc), L"Pick the parts.");
+  EXPECT_EQ(UiDriver::textOf(w->hwnd, wid::LSpaceRequired), L"Space required: 2.93 KB");
+
+  // The first item: its description and size; it is greyed, so Space changes nothing.
+  typeKey(w->hwnd, wid::CheckListBox1, VK_DOWN);
+  ASSERT_TRUE(waitForText(ui, w->hwnd, wid::LCDesc, L"The program (1000 bytes)"));
+  typeKey(w->hwnd, wid::CheckListBox1, VK_SPACE);
+  EXPECT_EQ(UiDriver::textOf(w->hwnd, wid::LSpaceRequired), L"Space required: 2.93 KB");
+
+  // The second: unchecked, its space no longer counts and its files stay out.
+  typeKey(w->hwnd, wid::CheckListBox1, VK_DOWN);
+  ASSERT_TRUE(waitForText(ui, w->hwnd, wid::LCDesc, L"The guides (1.95 KB)"));
+  typeKey(w->hwnd, wid::CheckListBox1, VK_SPACE);
+  ASSERT_TRUE(waitForText(ui, w->hwnd, wid::LSpaceRequired, L"Space required: 1000 bytes"));
+
+  ui.click(w->hwnd, wid::BtnNext);
+  ASSERT_TRUE(waitForText(ui, w->hwnd, wid::BtnNext, L"Install"));
+  ui.click(w->hwnd, wid::BtnNext);
+  EXPECT_EQ(setup.wait(60000).exitCode, 0u);
+  EXPECT_EQ(readFile(dir + L"\\core\\app.txt"), std::optional<std::string>("core"));
+  EXPECT_FALSE(fileExists(dir + L"\\docs\\guide.txt"));
+}
+
 }  // namespace
 }  // namespace qx::test
