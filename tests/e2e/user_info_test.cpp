@@ -57,5 +57,51 @@ TEST_F(UserInfoPage, RequiredNameMustBeFilledInAndReachesTheInstallation) {
   EXPECT_TRUE(runner.leftoverTempFolders().empty());
 }
 
+TEST_F(UserInfoPage, DestinationFolderFollowsTheTypedName) {
+  const std::wstring dir = runner.tempFolder();
+  project.script(L"[Setup]\nAppName=Info\nAppVersion=2.0\nWindows 10=1\nGUID=" + guid + L"\nInstallDir=" + dir +
+                 L"\\<QueryText>\nDialogUserInfo=1\nDialogDestinationFolder=1\nQueryText=1\n"
+                 L"QueryTextName=Your name\n");
+  const std::wstring package = project.build();
+  ASSERT_FALSE(package.empty());
+  RunningSetup setup = runner.start(package, L"");
+  UiDriver ui(setup.processId());
+  auto w = ui.waitForWindow(L"TForm1", 30000);
+  ASSERT_TRUE(w.has_value());
+  const auto waitVisible = [&](int control) {
+    const ULONGLONG end = GetTickCount64() + 20000;
+    while (!UiDriver::isVisible(w->hwnd, control) && GetTickCount64() < end) Sleep(50);
+    return UiDriver::isVisible(w->hwnd, control);
+  };
+  ASSERT_TRUE(waitVisible(wid::EQueryText));
+
+  // Nothing typed: a folder chosen on the destination page stays there.
+  ui.click(w->hwnd, wid::BtnNext);
+  ASSERT_TRUE(waitVisible(wid::EInstallDir));
+  ASSERT_TRUE(UiDriver::setText(w->hwnd, wid::EInstallDir, dir + L"\\mine"));
+  ui.click(w->hwnd, wid::BtnBack);
+  ASSERT_TRUE(waitVisible(wid::EQueryText));
+  ui.click(w->hwnd, wid::BtnNext);
+  ASSERT_TRUE(waitVisible(wid::EInstallDir));
+  EXPECT_EQ(UiDriver::textOf(w->hwnd, wid::EInstallDir), dir + L"\\mine");
+  ui.click(w->hwnd, wid::BtnBack);
+  ASSERT_TRUE(waitVisible(wid::EQueryText));
+
+  // Typed: the destination page builds its default folder from the name, at every visit.
+  for (const wchar_t* name : {L"Ann", L"Bob"}) {
+    ASSERT_TRUE(UiDriver::setText(w->hwnd, wid::EQueryText, name));
+    ui.click(w->hwnd, wid::BtnNext);
+    ASSERT_TRUE(waitVisible(wid::EInstallDir));
+    EXPECT_EQ(UiDriver::textOf(w->hwnd, wid::EInstallDir), dir + L"\\" + name);
+    ui.click(w->hwnd, wid::BtnBack);
+    ASSERT_TRUE(waitVisible(wid::EQueryText));
+  }
+  PostMessageW(w->hwnd, WM_CLOSE, 0, 0);
+  auto box = ui.waitForMessageBox(20000);
+  ASSERT_TRUE(box.has_value());
+  ui.click(box->hwnd, IDYES);
+  EXPECT_EQ(setup.wait(30000).exitCode, 0u);
+}
+
 }  // namespace
 }  // namespace qx::test
