@@ -112,9 +112,10 @@ void keyOutBottomLeftColour(std::span<uint32_t> pixels, int width, int height) {
     if (p == key) p = 0;
 }
 
-std::wstring licenceFile(const Session& s) {
+std::wstring pageTextFile(const Session& s, wchar_t prefix) {
   if (s.setupTempFolder.empty()) return {};
-  for (const std::wstring& name : {L"L" + s.language.selectedName() + L".rtf", std::wstring(L"L(Default).rtf")}) {
+  const std::wstring start(1, prefix);
+  for (const std::wstring& name : {start + s.language.selectedName() + L".rtf", start + L"(Default).rtf"}) {
     const std::wstring path = s.setupTempFolder + L"\\" + name;
     if (platform::fileExists(path)) return path;
   }

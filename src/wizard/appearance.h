@@ -74,9 +74,11 @@ PictureRect fitPicture(int pictureWidth, int pictureHeight, int boxWidth, int bo
 // transparently drawn bitmaps.
 void keyOutBottomLeftColour(std::span<uint32_t> pixels, int width, int height);
 
-// The licence file of page 3: "L" + the selected language + ".rtf" in the
-// setup temp folder, else "L(Default).rtf"; empty when neither exists.
-std::wstring licenceFile(const Session& s);
+// The rich text file of a page: `prefix` ("L" licence, "R" readme) + the
+// selected language + ".rtf" in the setup temp folder, else the prefix +
+// "(Default).rtf"; empty when neither exists.
+std::wstring pageTextFile(const Session& s, wchar_t prefix);
+inline std::wstring licenceFile(const Session& s) { return pageTextFile(s, L'L'); }
 
 // LPrintClick: asks the shell to print the licence file, the window as owner.
 // Does nothing (false) when there is no licence file.

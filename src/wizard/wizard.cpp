@@ -18,6 +18,7 @@
 #include "script/placeholders_engine.h"
 #include "system/installed_copy.h"
 #include "install/installation.h"
+#include "wizard/appearance.h"
 #include "wizard/control_ids.h"
 #include "wizard/destination.h"
 #include "wizard/task_choices.h"
@@ -306,10 +307,9 @@ void Wizard::prepareLicence() {
 }
 
 void Wizard::loadRichText(int control, wchar_t prefix) {
-  std::wstring path = s_.setupTempFolder + L"\\" + prefix + s_.language.selectedName() + L".rtf";
-  if (!platform::fileExists(path)) path = s_.setupTempFolder + L"\\" + prefix + L"(Default).rtf";
+  const std::wstring path = pageTextFile(s_, prefix);
   HWND edit = window_.control(control);
-  const auto bytes = platform::readFileBytes(path);
+  const auto bytes = path.empty() ? std::nullopt : platform::readFileBytes(path);
   bool loaded = false;
   if (bytes) {
     RichTextSource source{&*bytes, 0};

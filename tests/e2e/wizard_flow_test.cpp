@@ -169,6 +169,38 @@ TEST_F(WizardFlow, DestinationPageScopeMovesTheFolder) {
   EXPECT_FALSE(folderExists(dir + L"\\main"));
 }
 
+TEST_F(WizardFlow, LicenceMustBeAcceptedAndMissingTextsSaySo) {
+  project.script(L"[Setup]\nAppName=Flow\nAppVersion=3.1\nWindows 10=1\nGUID=" + uniqueGuid() +
+                 L"\nDialogLicense=1\nDialogReadme=1\nAcceptAgreement=1\n");
+  project.file(L"setup\\L(Default).rtf", "{\\rtf1\\ansi Licence terms of Flow.\\par}");
+  const std::wstring p = project.build();
+  RunningSetup setup = runner.start(p, L"");
+  UiDriver ui(setup.processId());
+  auto w = ui.waitForWindow(L"TForm1", 30000);
+  ASSERT_TRUE(w.has_value());
+  const ULONGLONG end = GetTickCount64() + 20000;
+  while (!UiDriver::textOf(w->hwnd, wid::RichEdit1).starts_with(L"Licence terms of Flow.") && GetTickCount64() < end)
+    Sleep(50);
+  ASSERT_TRUE(UiDriver::textOf(w->hwnd, wid::RichEdit1).starts_with(L"Licence terms of Flow."))
+      << text::toUtf8(UiDriver::textOf(w->hwnd, wid::RichEdit1));
+
+  // Next waits for the acceptance: pressing it (or Enter) before does nothing.
+  EXPECT_FALSE(IsWindowEnabled(UiDriver::find(w->hwnd, wid::BtnNext)));
+  SendMessageW(w->hwnd, WM_COMMAND, MAKEWPARAM(wid::BtnNext, BN_CLICKED),
+               reinterpret_cast<LPARAM>(UiDriver::find(w->hwnd, wid::BtnNext)));
+  EXPECT_TRUE(UiDriver::isVisible(w->hwnd, wid::RichEdit1));
+  ui.click(w->hwnd, wid::CheckBox1);
+  for (int i = 0; i < 400 && !IsWindowEnabled(UiDriver::find(w->hwnd, wid::BtnNext)); ++i) Sleep(50);
+  ASSERT_TRUE(IsWindowEnabled(UiDriver::find(w->hwnd, wid::BtnNext)));
+  ui.click(w->hwnd, wid::BtnNext);
+
+  // No readme in the package: the page says so and works as usual.
+  ASSERT_TRUE(waitForText(ui, w->hwnd, wid::RichEdit2, L"Error loading file"));
+  EXPECT_EQ(UiDriver::textOf(w->hwnd, wid::BtnNext), L"Install");
+  ui.click(w->hwnd, wid::BtnNext);
+  EXPECT_EQ(setup.wait(30000).exitCode, 0u);
+}
+
 // Keys typed into a control of another process.
 void typeKey(HWND window, int controlId, UINT key) {
   HWND control = UiDriver::find(window, controlId);
