@@ -64,8 +64,7 @@ void Wizard::prepareDestination() {
 
   fillComboBox();
   fillComponentList();
-  if (c.componentsVisible && s_.script.readBool(L"Setup", L"CalcCompoSize", false))
-    s_.sizes.requiredSpace = selectedComponentsSpace(s_);
+  if (c.componentsVisible) recalculateRequiredSpace(s_);
   showSpace();
   layOutDestination();
   showBodyPage(id::P4);
@@ -260,10 +259,7 @@ LRESULT Wizard::onComponentListNotify(const NMHDR& header) {
       if (fillingComponents_ || k >= items.size() || !(change.uChanged & LVIF_STATE)) return 0;
       if ((change.uNewState ^ change.uOldState) & LVIS_STATEIMAGEMASK) {
         items[k].checked = ListView_GetCheckState(window_.control(id::CheckListBox1), change.iItem) != 0;
-        if (s_.script.readBool(L"Setup", L"CalcCompoSize", false)) {
-          s_.sizes.requiredSpace = selectedComponentsSpace(s_);
-          window_.setText(id::LSpaceRequired, requiredSpaceText(s_));
-        }
+        if (recalculateRequiredSpace(s_)) window_.setText(id::LSpaceRequired, requiredSpaceText(s_));
       }
       if ((change.uNewState & LVIS_SELECTED) && !(change.uOldState & LVIS_SELECTED)) {
         std::wstring description = expandPlaceholders(s_, componentField(s_, k, 1));

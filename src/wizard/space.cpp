@@ -82,4 +82,10 @@ int64_t selectedComponentsSpace(const Session& s) {
   return sum;
 }
 
+bool recalculateRequiredSpace(Session& s) {
+  if (!s.script.readBool(L"Setup", L"CalcCompoSize", false)) return false;
+  s.sizes.requiredSpace = selectedComponentsSpace(s);
+  return true;
+}
+
 }  // namespace qx

@@ -28,4 +28,8 @@ int64_t componentSize(const Session& s, size_t k);
 // whole package and replaces what the items before it added.
 int64_t selectedComponentsSpace(const Session& s);
 
+// With [Setup] CalcCompoSize: the required space becomes the space the
+// checked components need. False (nothing changed) without it.
+bool recalculateRequiredSpace(Session& s);
+
 }  // namespace qx

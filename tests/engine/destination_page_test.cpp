@@ -136,6 +136,15 @@ TEST_F(DestinationPage, ComponentSizesAndRequiredSpace) {
   EXPECT_EQ(required({false, true, true, true, true, true}), 100 + 300 + 7);
   EXPECT_EQ(required({false, false, false, false, false, false}), 0);
 
+  // Only with CalcCompoSize does the choice become the required space.
+  s().sizes.requiredSpace = 77;
+  EXPECT_FALSE(recalculateRequiredSpace(s()));
+  EXPECT_EQ(s().sizes.requiredSpace, 77);
+  script(L"CalcCompoSize=1\n", L"[Components]\n0=Plain*?*?docs\\*?100*?YES*?YES\n");
+  s().choices.components = {{L"Plain", true, true}};
+  EXPECT_TRUE(recalculateRequiredSpace(s()));
+  EXPECT_EQ(s().sizes.requiredSpace, 100);
+
   // The all-files component replaces what came before it.
   script(L"", L"[Components]\n0=Plain*?*?docs\\*?100*?YES*?YES\n1=All*?*?$ALLFILES*?$SIZE*?YES*?YES\n");
   EXPECT_EQ(required({true, true}), 5000);
