@@ -125,7 +125,7 @@ void applyScopeSwitches(Session& s) {
 
 void applyLanguageEverywhere(Session& s) {
   applyLanguage(s);
-  prepareTaskChoices(s);
+  prepareTaskControls(s);
   s.view->languageApplied();
 }
 

@@ -67,7 +67,7 @@ void reevaluateVariables(Session& s, std::wstring_view) {
   if (!s.script.sectionExists(L"Variables")) return;
   s.variables.clear();
   defineAllVariables(s);
-  prepareTaskChoices(s);
+  prepareTaskControls(s);
   if (!s.parameter(L"-noinstalldirupdate")) computeInstallDir(s);
 }
 

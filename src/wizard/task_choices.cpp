@@ -91,7 +91,7 @@ void prepareComboChoice(Session& s) {
 
 }  // namespace
 
-void prepareTaskChoices(Session& s) {
+void prepareTaskControls(Session& s) {
   Choices& c = s.choices;
   for (const IniEntry& e : s.script.entries(L"Shortcuts")) {
     if (!c.desktopShortcutVisible && text::containsNoCase(e.value, L"DESKTOP>"))

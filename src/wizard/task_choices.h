@@ -14,14 +14,14 @@ namespace qx {
 // custom box for InfoCustomBox; sets up the custom drop-down list (its items,
 // the item chosen at start and whether the user may change it); then fills
 // the component list.
-void prepareTaskChoices(Session& s);
+void prepareTaskControls(Session& s);
 
 // With [Setup] CustomComponents: one item per [Components] entry "0", "1", ...
 // with its name, whether the user may change it and whether it starts ticked.
 // Ticks made before are lost.
 void fillComponentList(Session& s);
 
-// Whether the user may change the custom box, as prepareTaskChoices leaves it
+// Whether the user may change the custom box, as prepareTaskControls leaves it
 // (the rule reads the box's tick at that moment).
 bool customCheckBoxEnabled(const Session& s);
 

@@ -436,7 +436,7 @@ TEST_F(CommandList, GetVariablesEvaluatesTheDefinitionsAgain) {
     ASSERT_TRUE(platform::writeFileBytes(source, "C:\\First\r\n1\r\n"));
     s().variables.clear();
     defineAllVariables(s());
-    prepareTaskChoices(s());
+    prepareTaskControls(s());
     computeInstallDir(s());
     ASSERT_EQ(s().choices.installDir, L"C:\\First");
     ASSERT_FALSE(s().choices.customCheckBoxEnabled);

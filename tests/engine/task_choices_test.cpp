@@ -41,7 +41,7 @@ TEST(TaskChoices, ShortcutBoxesFollowTheShortcutEntries) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TestSession t(std::wstring(L"[Setup]\n[Shortcuts]\n") + c.shortcuts);
-    prepareTaskChoices(*t);
+    prepareTaskControls(*t);
     EXPECT_EQ(shortcutBoxes(t->choices), c.expected);
   }
 }
@@ -51,7 +51,7 @@ TEST(TaskChoices, OtherBoxesAndWhatAReloadKeeps) {
       L"[Setup]\nLaunchOnStatup=1\n"
       L"[Shortcuts]\n0=<Desktop>*?Tool\n1=<ProgramGroup>*?Tool\n"
       L"[Extensions]\n0=abc*?<InstallDir>\\tool.exe\n");
-  prepareTaskChoices(*t);
+  prepareTaskControls(*t);
   Choices& c = t->choices;
   EXPECT_TRUE(c.associationsVisible && c.associations);
   EXPECT_TRUE(c.startupTaskVisible && c.startupTask);
@@ -60,14 +60,14 @@ TEST(TaskChoices, OtherBoxesAndWhatAReloadKeeps) {
   // The user clears every box; a language reload gives back the associate and
   // startup ticks but keeps the shortcut boxes as the user left them.
   c.desktopShortcut = c.startMenuShortcuts = c.associations = c.startupTask = false;
-  prepareTaskChoices(*t);
+  prepareTaskControls(*t);
   EXPECT_EQ(shortcutBoxes(c), (Boxes{true, false, true, false}));
   EXPECT_TRUE(c.associations);
   EXPECT_TRUE(c.startupTask);
 
   // Without the script asking for them, the associate and startup boxes stay hidden.
   TestSession none(L"[Setup]\n");
-  prepareTaskChoices(*none);
+  prepareTaskControls(*none);
   EXPECT_FALSE(none->choices.associationsVisible || none->choices.associations);
   EXPECT_FALSE(none->choices.startupTaskVisible || none->choices.startupTask);
 }
@@ -104,14 +104,14 @@ TEST(TaskChoices, CustomCheckBox) {
     TestSession t(std::wstring(L"[Setup]\nInfoCustomBox=1\n") + c.setup);
     t->choices.checkBoxPreset = c.preset;
     if (c.enableVariable) t->variables.push_back(std::wstring(L"<EnableCheckBox>?") + c.enableVariable);
-    prepareTaskChoices(*t);
+    prepareTaskControls(*t);
     EXPECT_TRUE(t->choices.customCheckBoxVisible);
     EXPECT_EQ(t->choices.customCheckBox, c.checked);
     EXPECT_EQ(customCheckBoxEnabled(*t), c.enabled);
   }
 
   TestSession off(L"[Setup]\nInfoCustomBoxReq=1\n");
-  prepareTaskChoices(*off);
+  prepareTaskControls(*off);
   EXPECT_FALSE(off->choices.customCheckBoxVisible || off->choices.customCheckBox);
 }
 
@@ -152,9 +152,9 @@ TEST(ComponentList, FillsItemsWithTheirInitialState) {
                                        L"Samples|enabled|ticked", L"Extras|enabled|clear", L"Short|enabled|clear",
                                        L"Last|enabled|ticked"}));
 
-  // Filling again drops the user's ticks; prepareTaskChoices fills it too.
+  // Filling again drops the user's ticks; prepareTaskControls fills it too.
   t->choices.components[1].checked = true;
-  prepareTaskChoices(*t);
+  prepareTaskControls(*t);
   EXPECT_FALSE(t->choices.components[1].checked);
   EXPECT_EQ(t->choices.components.size(), 6u);
 }

@@ -378,7 +378,7 @@ TEST(UserInfoCombo, PreparesItemsChoiceAndLock) {
       else
         define(*t, name, value);
     }
-    prepareTaskChoices(*t);
+    prepareTaskControls(*t);
     const Choices& ch = t->choices;
     EXPECT_TRUE(ch.comboVisible);
     EXPECT_EQ((Combo{ch.comboItems, ch.comboIndex, ch.comboEnabled}), c.expected);
@@ -392,7 +392,7 @@ TEST(UserInfoCombo, ItemsAndCaptionInTheCurrentLanguage) {
       L"CustomComboDefItem=0#German[1]\n");
   t->language.names = {L"English", L"German"};
   t->language.selected = 1;
-  prepareTaskChoices(*t);
+  prepareTaskControls(*t);
   const Choices& c = t->choices;
   EXPECT_EQ(c.comboCaption, L"Ausgabe?");
   // A trailing "##" adds no item; a line break from the expansion splits an item.
@@ -401,7 +401,7 @@ TEST(UserInfoCombo, ItemsAndCaptionInTheCurrentLanguage) {
 
   t->language.selected = 0;
   t->choices.comboIndexPreset = -1;
-  prepareTaskChoices(*t);
+  prepareTaskControls(*t);
   EXPECT_EQ(c.comboCaption, L"Edition of Demo?");
   EXPECT_EQ(c.comboItems.front(), L"Home");
   EXPECT_EQ(c.comboIndex, 0);
@@ -410,7 +410,7 @@ TEST(UserInfoCombo, ItemsAndCaptionInTheCurrentLanguage) {
 TEST(UserInfoCombo, StartItemStaysThePresetForLaterPreparations) {
   TestSession t(L"[Setup]\nCustomComboBox=1\nCustomComboBoxItems=A##B##C\nCustomComboDefItem=<Pick>\n");
   define(*t, L"<Pick>", L"1");
-  prepareTaskChoices(*t);
+  prepareTaskControls(*t);
   EXPECT_EQ(t->choices.comboIndexPreset, 1);
   EXPECT_EQ(t->choices.comboIndex, 1);
 
@@ -418,13 +418,13 @@ TEST(UserInfoCombo, StartItemStaysThePresetForLaterPreparations) {
   t->variables.clear();
   define(*t, L"<Pick>", L"2");
   t->choices.comboIndex = 0;  // the user's choice is re-initialised too
-  prepareTaskChoices(*t);
+  prepareTaskControls(*t);
   EXPECT_EQ(t->choices.comboIndex, 1);
 }
 
 TEST(UserInfoCombo, HiddenWithoutCustomComboBox) {
   TestSession t(L"[Setup]\nCustomComboBoxItems=A##B\nCustomComboDefItem=1\n");
-  prepareTaskChoices(*t);
+  prepareTaskControls(*t);
   EXPECT_FALSE(t->choices.comboVisible);
   EXPECT_TRUE(t->choices.comboItems.empty());
   EXPECT_EQ(t->choices.comboIndex, -1);
