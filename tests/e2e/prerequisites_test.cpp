@@ -5,7 +5,10 @@
 
 #include <algorithm>
 
+#include "core/text.h"
 #include "e2e/harness.h"
+#include "support/ui_driver.h"
+#include "wizard/control_ids.h"
 
 namespace qx::test {
 namespace {
@@ -62,6 +65,30 @@ TEST_F(PrerequisitesTest, MissingEndsTheSetupPresentLetsItInstall) {
   EXPECT_EQ(r.exitCode, 0u);
   EXPECT_TRUE(logHas(L"CompletedWithError=0"));
   EXPECT_EQ(readFile(dir() + L"\\a.txt"), std::optional<std::string>("alpha"));
+}
+
+TEST_F(PrerequisitesTest, WizardExplainsAMissingPrerequisiteWhenLeavingTheWelcomePage) {
+  project.script(L"[Setup]\nAppName=Needs Runtime\nAppVersion=1.0\nWindows 10=1\nGUID=" + guid +
+                 L"\nInstallDir=" + dir() + L"\nDialogWelcome=1\nDialogReady=1\n"
+                 L"[Prerequisites]\n0=Demo Runtime*?MSG(Demo Runtime is missing.)*?Any*?ALL*?No*?1.|" + dir() +
+                 L"\\runtime.dll||;\n");
+  const std::wstring package = project.build();
+  ASSERT_FALSE(package.empty());
+  RunningSetup setup = runner.start(package, L"");
+  UiDriver ui(setup.processId());
+  auto w = ui.waitForWindow(L"TForm1", 30000);
+  ASSERT_TRUE(w.has_value());
+  // Nothing is checked before the user leaves the welcome page.
+  const ULONGLONG end = GetTickCount64() + 20000;
+  while (UiDriver::textOf(w->hwnd, qx::wizard::id::BtnNext) != L"Next >" && GetTickCount64() < end) Sleep(50);
+  for (const auto& window : ui.windows()) EXPECT_NE(window.className, L"#32770") << text::toUtf8(window.message);
+  ui.click(w->hwnd, qx::wizard::id::BtnNext);
+  auto box = ui.waitForMessageBox(20000);
+  ASSERT_TRUE(box.has_value());
+  EXPECT_EQ(box->message, L"Demo Runtime is missing.");
+  ui.click(box->hwnd, IDOK);
+  EXPECT_EQ(setup.wait(30000).exitCode, 5u);
+  EXPECT_FALSE(folderExists(dir()));
 }
 
 }  // namespace
