@@ -220,7 +220,7 @@ void runInstallation(Session& s) {
       if (s.haltRequested) {
         s.completedWithError = true;
         if (s.package64) restoreFsRedirection(s);
-        abortInstallation(s, false);
+        abortInstallation(s);
       }
       runCommandEntry(s, stage::kUninstallRecords, e);
       setTask(s, 10);
@@ -254,10 +254,13 @@ void runInstallation(Session& s) {
   s.installRun.reset();
 }
 
-void abortInstallation(Session& s, bool extractUninstaller) {
+void abortInstallation(Session& s) {
   const std::wstring uninstaller = s.setupTempFolder + L"\\Uninstall.exe";
   const int index = s.script.readInteger(L"Setup", L"UninstallIndex", -1);
-  if (extractUninstaller && index != -1 && s.installRun && s.installRun->archive) {
+  // Also after a halt by an after-installation command: without the
+  // uninstaller the rollback would remove nothing and leave the product
+  // installed and unregistered.
+  if (index != -1 && s.installRun && s.installRun->archive) {
     if (const ZipEntry* entry = s.installRun->archive->find(text::fromInt(index))) {
       if (auto out = platform::FileWriter::create(uninstaller)) {
         const bool ok = s.installRun->archive->extract(*entry, *out) == ZipError::None;

@@ -11,8 +11,7 @@ void runInstallation(Session& s);
 
 // The rollback of a failed or cancelled installation: the uninstaller removes
 // what was recorded so far (not in update mode); ends with exit code 9.
-// After a halt demanded by a command the uninstaller is not extracted first.
-[[noreturn]] void abortInstallation(Session& s, bool extractUninstaller = true);
+[[noreturn]] void abortInstallation(Session& s);
 
 // The text after the last "/" of an address (the whole text without one).
 std::wstring urlFileName(std::wstring_view url);

@@ -43,7 +43,8 @@ struct CommandsTest : ::testing::Test {
            L"[Commands]\n"
            L"0=IF <Halt>=1*?HALT(Stopped by the test)*?Hide*?Before Installation*?No*?Any*?No\n"
            L"1=<SystemDir>\\cmd.exe*?/c echo done> \"<InstallDir>\\after.txt\"*?Hide*?After Installation*?Yes*?Any*?No\n"
-           L"2=<InstallDir>\\cleanup.exe*?/code <ExitCode>*?Hide*?After Uninstallation*?Yes*?Any*?No\n";
+           L"2=<InstallDir>\\cleanup.exe*?/code <ExitCode>*?Hide*?After Uninstallation*?Yes*?Any*?No\n"
+           L"3=IF <Halt>=2*?HALT()*?Hide*?After Installation*?No*?Any*?No\n";
   }
 
   std::wstring guid = uniqueGuid();
@@ -81,6 +82,22 @@ TEST_F(CommandsTest, HaltBeforeInstallationThenCommandsRunAndAreRecorded) {
   EXPECT_EQ(data.readString(L"ExecAfterUninstall", L"0"), dir() + L"\\cleanup.exe*?/code <ExitCode>*?Hide*?Yes*?No");
   EXPECT_FALSE(data.sectionExists(L"ExecBeforeUninstall"));
   EXPECT_FALSE(data.sectionExists(L"ExecAtUninstallStart"));
+}
+
+TEST_F(CommandsTest, HaltAfterInstallationRollsBack) {
+  project.script(script());
+  project.file(L"payload\\a.txt", "alpha");
+  const std::wstring package = project.build();
+  ASSERT_FALSE(package.empty());
+
+  setHalt(L"2");
+  const RunResult r = runner.run(package, L"/S /L");
+  EXPECT_EQ(r.exitCode, 9u);
+  // What was installed is gone again, and the product is not registered.
+  EXPECT_FALSE(fileExists(dir() + L"\\a.txt"));
+  EXPECT_FALSE(fileExists(dir() + L"\\Uninstall.ini"));
+  EXPECT_FALSE(regKeyExists(HKEY_LOCAL_MACHINE, uninstallKey(guid), k64));
+  EXPECT_TRUE(runner.leftoverTempFolders().empty());
 }
 
 }  // namespace
