@@ -3,6 +3,7 @@
 #include "core/placeholders.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/private_font.h"
 #include "platform/process.h"
 #include "system/processes.h"
 
@@ -12,10 +13,9 @@ namespace {
 
 void releasePrivateFont(Session& s) {
   if (s.privateFontPath.empty() || !platform::fileExists(s.privateFontPath)) return;
-  RemoveFontResourceExW(s.privateFontPath.c_str(), FR_PRIVATE, nullptr);
-  platform::pumpMessages();
-  Sleep(1000);
-  platform::pumpMessages();
+  platform::removePrivateFont(s.privateFontPath);
+  // The system lets go of the file a moment later.
+  platform::pumpingSleep(1000);
 }
 
 void writeLogFile(const Session& s, const std::wstring& path) {
