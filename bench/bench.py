@@ -21,8 +21,9 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-WINE = "/usr/lib/wine/wine64"
-WINESERVER = "/usr/lib/wine/wineserver"
+sys.path.insert(0, os.path.join(ROOT, "scripts"))
+from wine_prefix import WINE, WINESERVER, prepare_prefix, winpath  # noqa: E402
+
 CASES = {
     # name: (files, total bytes)
     "small": (40, 5 * 1024 * 1024),
@@ -30,8 +31,6 @@ CASES = {
 }
 
 
-def winpath(path):
-    return "Z:" + os.path.realpath(path).replace("/", "\\")
 
 
 def make_payload(folder, files, total, seed=1234):
@@ -65,17 +64,6 @@ def run_timed(cmd, env):
     return proc.returncode, elapsed, peak
 
 
-def prepare_prefix(prefix):
-    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
-    q = dict(env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    subprocess.run([WINE, "wineboot", "-i"], **q)
-    subprocess.run([WINE, "reg", "add", "HKCU\\Software\\Wine\\Drivers", "/v", "Graphics", "/d", "null", "/f"], **q)
-    subprocess.run([WINE, "winecfg", "/v", "win10"], **q)
-    subprocess.run([WINE, "regedit", "/S", winpath(os.path.join(ROOT, "scripts", "wine-windows10-x64.reg"))], **q)
-    subprocess.run([WINESERVER, "-k"], **q)
-    subprocess.run([WINESERVER, "-p"], **q)
-    subprocess.run([WINE, "cmd", "/c", "exit"], **q)
-    return env
 
 
 def build_packages(work, payload, name):

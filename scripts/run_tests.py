@@ -14,9 +14,9 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
+from wine_prefix import WINE, WINESERVER, prepare_prefix, winpath
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-WINE = "/usr/lib/wine/wine64"
-WINESERVER = "/usr/lib/wine/wineserver"
 
 
 class Tally:
@@ -33,8 +33,6 @@ class Tally:
             self.failures.append((name, detail))
 
 
-def winpath(path):
-    return "Z:" + os.path.realpath(path).replace("/", "\\")
 
 
 def read_gtest_xml(path, program, tally):
@@ -111,17 +109,6 @@ def run_fuzzers(args, tally, scratch):
         tally.add(target, ok, out[-3000:])
 
 
-def prepare_wine(prefix):
-    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
-    q = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
-    subprocess.run([WINE, "wineboot", "-i"], **q)
-    subprocess.run([WINE, "reg", "add", "HKCU\\Software\\Wine\\Drivers", "/v", "Graphics", "/d", "null", "/f"], **q)
-    subprocess.run([WINE, "winecfg", "/v", "win10"], **q)
-    subprocess.run([WINE, "regedit", "/S", winpath(os.path.join(ROOT, "scripts", "wine-windows10-x64.reg"))], **q)
-    subprocess.run([WINESERVER, "-k"], **q)
-    subprocess.run([WINESERVER, "-p"], **q)
-    subprocess.run([WINE, "cmd", "/c", "exit"], **q)
-    return env
 
 
 def run_wine(args, tally, scratch):
@@ -132,7 +119,7 @@ def run_wine(args, tally, scratch):
         return
     prefix = os.path.join(scratch, "prefix")
     print("== preparing a Wine prefix", flush=True)
-    env = prepare_wine(prefix)
+    env = prepare_prefix(prefix)
     try:
         for program in programs:
             xml = os.path.join(scratch, program + ".xml")

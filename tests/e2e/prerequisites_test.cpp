@@ -79,8 +79,7 @@ TEST_F(PrerequisitesTest, WizardExplainsAMissingPrerequisiteWhenLeavingTheWelcom
   auto w = ui.waitForWindow(L"TForm1", 30000);
   ASSERT_TRUE(w.has_value());
   // Nothing is checked before the user leaves the welcome page.
-  const ULONGLONG end = GetTickCount64() + 20000;
-  while (UiDriver::textOf(w->hwnd, qx::wizard::id::BtnNext) != L"Next >" && GetTickCount64() < end) Sleep(50);
+  ASSERT_TRUE(UiDriver::waitForText(w->hwnd, qx::wizard::id::BtnNext, L"Next >"));
   for (const auto& window : ui.windows()) EXPECT_NE(window.className, L"#32770") << text::toUtf8(window.message);
   ui.click(w->hwnd, qx::wizard::id::BtnNext);
   auto box = ui.waitForMessageBox(20000);

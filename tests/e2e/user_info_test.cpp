@@ -31,9 +31,7 @@ TEST_F(UserInfoPage, RequiredNameMustBeFilledInAndReachesTheInstallation) {
   UiDriver ui(setup.processId());
   auto w = ui.waitForWindow(L"TForm1", 30000);
   ASSERT_TRUE(w.has_value());
-  const ULONGLONG end = GetTickCount64() + 20000;
-  while (!UiDriver::isVisible(w->hwnd, wid::EQueryText) && GetTickCount64() < end) Sleep(50);
-  ASSERT_TRUE(UiDriver::isVisible(w->hwnd, wid::EQueryText));
+  ASSERT_TRUE(UiDriver::waitForVisible(w->hwnd, wid::EQueryText));
   EXPECT_EQ(UiDriver::textOf(w->hwnd, wid::LUser), L"Your name*");
   EXPECT_FALSE(UiDriver::isVisible(w->hwnd, wid::ECustomInfo));
 
@@ -68,11 +66,7 @@ TEST_F(UserInfoPage, DestinationFolderFollowsTheTypedName) {
   UiDriver ui(setup.processId());
   auto w = ui.waitForWindow(L"TForm1", 30000);
   ASSERT_TRUE(w.has_value());
-  const auto waitVisible = [&](int control) {
-    const ULONGLONG end = GetTickCount64() + 20000;
-    while (!UiDriver::isVisible(w->hwnd, control) && GetTickCount64() < end) Sleep(50);
-    return UiDriver::isVisible(w->hwnd, control);
-  };
+  const auto waitVisible = [&](int control) { return UiDriver::waitForVisible(w->hwnd, control); };
   ASSERT_TRUE(waitVisible(wid::EQueryText));
 
   // Nothing typed: a folder chosen on the destination page stays there.

@@ -18,13 +18,9 @@ struct WizardFlow : ::testing::Test {
                    setupKeys);
     return project.build();
   }
-  // Waits until the control shows the text (the wizard changes pages on its own thread).
-  bool waitForText(UiDriver& ui, HWND window, int id, const std::wstring& expected, DWORD ms = 20000) {
-    const ULONGLONG end = GetTickCount64() + ms;
-    while (GetTickCount64() < end) {
-      if (UiDriver::textOf(window, id) == expected) return true;
-      Sleep(50);
-    }
+  // Waits until the control shows the text; says what it showed instead.
+  bool waitForText(UiDriver&, HWND window, int id, const std::wstring& expected, DWORD ms = 20000) {
+    if (UiDriver::waitForText(window, id, expected, ms)) return true;
     ADD_FAILURE() << "control " << id << " shows \"" << text::toUtf8(UiDriver::textOf(window, id))
                   << "\", not \"" << text::toUtf8(expected) << "\"";
     return false;
@@ -178,10 +174,8 @@ TEST_F(WizardFlow, LicenceMustBeAcceptedAndMissingTextsSaySo) {
   UiDriver ui(setup.processId());
   auto w = ui.waitForWindow(L"TForm1", 30000);
   ASSERT_TRUE(w.has_value());
-  const ULONGLONG end = GetTickCount64() + 20000;
-  while (!UiDriver::textOf(w->hwnd, wid::RichEdit1).starts_with(L"Licence terms of Flow.") && GetTickCount64() < end)
-    Sleep(50);
-  ASSERT_TRUE(UiDriver::textOf(w->hwnd, wid::RichEdit1).starts_with(L"Licence terms of Flow."))
+  ASSERT_TRUE(UiDriver::waitUntil(
+      [&] { return UiDriver::textOf(w->hwnd, wid::RichEdit1).starts_with(L"Licence terms of Flow."); }))
       << text::toUtf8(UiDriver::textOf(w->hwnd, wid::RichEdit1));
 
   // Next waits for the acceptance: pressing it (or Enter) before does nothing.
@@ -190,8 +184,7 @@ TEST_F(WizardFlow, LicenceMustBeAcceptedAndMissingTextsSaySo) {
                reinterpret_cast<LPARAM>(UiDriver::find(w->hwnd, wid::BtnNext)));
   EXPECT_TRUE(UiDriver::isVisible(w->hwnd, wid::RichEdit1));
   ui.click(w->hwnd, wid::CheckBox1);
-  for (int i = 0; i < 400 && !IsWindowEnabled(UiDriver::find(w->hwnd, wid::BtnNext)); ++i) Sleep(50);
-  ASSERT_TRUE(IsWindowEnabled(UiDriver::find(w->hwnd, wid::BtnNext)));
+  ASSERT_TRUE(UiDriver::waitUntil([&] { return IsWindowEnabled(UiDriver::find(w->hwnd, wid::BtnNext)) != 0; }));
   ui.click(w->hwnd, wid::BtnNext);
 
   // No readme in the package: the page says so and works as usual.

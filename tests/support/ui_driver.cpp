@@ -67,6 +67,15 @@ std::vector<WindowInfo> UiDriver::windows() const {
   return out;
 }
 
+bool UiDriver::waitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
+  const ULONGLONG end = GetTickCount64() + timeoutMs;
+  while (!condition()) {
+    if (GetTickCount64() >= end) return false;
+    Sleep(50);
+  }
+  return true;
+}
+
 std::optional<WindowInfo> UiDriver::waitForWindow(std::wstring_view className, DWORD timeoutMs) const {
   const ULONGLONG end = GetTickCount64() + timeoutMs;
   while (true) {

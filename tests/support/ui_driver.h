@@ -3,6 +3,7 @@
 // texts and presses their buttons by control id, the way UI automation tools
 // do. Message boxes are dialogs of class "#32770"; their text is the static
 // control and their buttons carry the standard ids (IDOK, IDYES, ...).
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,16 @@ class UiDriver {
   static std::wstring textOf(HWND window, int controlId) { return textOf(find(window, controlId)); }
   static bool isVisible(HWND window, int controlId) { return IsWindowVisible(find(window, controlId)) != 0; }
   static WindowInfo describe(HWND hwnd);
+
+  // Polls until the condition holds (the setup changes its window on its own
+  // thread, and clicks are posted); false when the time runs out.
+  static bool waitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 20000);
+  static bool waitForText(HWND window, int controlId, std::wstring_view text, DWORD timeoutMs = 20000) {
+    return waitUntil([&] { return textOf(window, controlId) == text; }, timeoutMs);
+  }
+  static bool waitForVisible(HWND window, int controlId, DWORD timeoutMs = 20000) {
+    return waitUntil([&] { return isVisible(window, controlId); }, timeoutMs);
+  }
 
  private:
   DWORD pid_;
