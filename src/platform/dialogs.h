@@ -6,6 +6,14 @@
 
 namespace qx::platform {
 
+// Dots per inch of the screen where windows first appear (96 when unknown).
+// Per-monitor awareness comes from the manifest.
+int systemDpi();
+
+// Registers a plain window class of this program: its icon (resource 1), the
+// arrow cursor and the dialog background colour.
+void registerPlainWindowClass(const wchar_t* className, WNDPROC proc);
+
 // MessageBoxW with the usual return value (IDOK, IDYES, ...).
 int showMessage(HWND owner, const std::wstring& text, const std::wstring& caption, UINT flags);
 

@@ -19,19 +19,6 @@ constexpr wchar_t kWindowClass[] = L"TForm1";
 constexpr wchar_t kPanelClass[] = L"QxPanel";
 constexpr int kPanelWhite = 1;
 
-int systemDpi() {
-  // Per-monitor awareness comes from the manifest; the DPI of the primary
-  // monitor is where the window first appears.
-  using GetDpiForSystemFn = UINT(WINAPI*)();
-  auto fn = reinterpret_cast<GetDpiForSystemFn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForSystem")));
-  if (fn) return static_cast<int>(fn());
-  HDC dc = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-  ReleaseDC(nullptr, dc);
-  return dpi > 0 ? dpi : 96;
-}
-
 void ensureCommonControls() {
   static bool done = false;
   if (done) return;
@@ -173,7 +160,7 @@ HFONT WizardWindow::fontFor(const ControlSpec& c) const {
 bool WizardWindow::create() {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   if (!registerClasses(instance, &WizardWindow::windowProc, &WizardWindow::panelProc)) return false;
-  dpi_ = systemDpi();
+  dpi_ = platform::systemDpi();
   createFonts(FontPlan{});
   whiteBrush_ = CreateSolidBrush(RGB(255, 255, 255));
 

@@ -35,20 +35,10 @@ ProgressWindow::ProgressWindow(const std::wstring& fileName) : fileName_(fileNam
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&icc);
   const HINSTANCE instance = GetModuleHandleW(nullptr);
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = proc;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = kClass;
-  RegisterClassExW(&wc);
+  platform::registerPlainWindowClass(kClass, proc);
 
-  const HDC dc = GetDC(nullptr);
-  const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
-  if (dc) ReleaseDC(nullptr, dc);
-  const auto px = [dpi](int v) { return MulDiv(v, dpi > 0 ? dpi : 96, 96); };
+  const int dpi = platform::systemDpi();
+  const auto px = [dpi](int v) { return MulDiv(v, dpi, 96); };
   RECT r{0, 0, px(380), px(124)};
   const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
   AdjustWindowRectEx(&r, style, FALSE, WS_EX_DLGMODALFRAME);

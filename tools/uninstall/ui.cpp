@@ -37,17 +37,9 @@ class WindowUi final : public Ui {
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&icc);
     const HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = progressProc;
-    wc.hInstance = instance;
-    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kWindowClass;
-    RegisterClassExW(&wc);
+    platform::registerPlainWindowClass(kWindowClass, progressProc);
 
-    const int dpi = screenDpi();
+    const int dpi = platform::systemDpi();
     const auto px = [dpi](int v) { return MulDiv(v, dpi, 96); };
     RECT r{0, 0, px(380), px(96)};
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
@@ -89,13 +81,6 @@ class WindowUi final : public Ui {
   void* owner() const override { return window_; }
 
  private:
-  static int screenDpi() {
-    const HDC dc = GetDC(nullptr);
-    const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
-    if (dc) ReleaseDC(nullptr, dc);
-    return dpi > 0 ? dpi : 96;
-  }
-
   int box(const std::wstring& text, UINT flags) {
     return platform::showMessage(window_, text, caption_, flags | MB_SETFOREGROUND | (window_ ? 0 : MB_TOPMOST));
   }
