@@ -6,22 +6,10 @@
 #include "package/finish.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/library_search.h"
 #include "wizard/wizard.h"
 
 namespace {
-
-// Only the system folder may supply DLLs, before anything else is loaded: a
-// DLL planted beside the package (in a downloads folder, say) or in the temp
-// folder is never picked up. The call exists from Windows 8 (and on 7 with
-// KB2533623), so it is looked up at run time.
-void restrictDllSearch() {
-  using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
-  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-  auto fn = reinterpret_cast<SetDefaultDllDirectoriesFn>(
-      reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
-  if (fn) fn(LOAD_LIBRARY_SEARCH_SYSTEM32);
-  SetDllDirectoryW(L"");
-}
 
 std::wstring widen(const char* text) {
   std::string s = text;
@@ -31,7 +19,7 @@ std::wstring widen(const char* text) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  restrictDllSearch();
+  qx::platform::restrictDllSearch();
   qx::Session session;
   session.programPath = qx::platform::moduleFileName();
   const std::wstring raw = GetCommandLineW();

@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "downloader/download.h"
 #include "downloader/progress_window.h"
+#include "platform/library_search.h"
 #include "platform/files.h"
 #include "platform/win.h"
 
@@ -50,10 +51,7 @@ int run() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
-  if (auto fn = reinterpret_cast<SetDefaultDllDirectoriesFn>(reinterpret_cast<void*>(
-          GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories"))))
-    fn(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  qx::platform::restrictDllSearch();
   try {
     return run();
   } catch (...) {
